@@ -8,11 +8,11 @@
 #include "Engine/Clock.h"
 #include "Engine/Log.h"
 #include "Scripting/Resource.h"
-#include "Server/ConsoleInput.h"
-#include "Server/ResourceConsoleCommands.h"
+#include "Server/Console/ConsoleInput.h"
+#include "Server/Console/ResourceConsoleCommands.h"
 #include "Server/ServerResourceMgr.h"
-#include "Server/ServerScripting.h"
-#include "Server/ServerSession.h"
+#include "Server/ScriptAPI/ServerScripting.h"
+#include "Server/Session/ServerSession.h"
 
 using namespace Ferrox3D;
 

@@ -9,8 +9,8 @@
 #include <vector>
 #include "Engine/Signalable.h"
 #include "Network/NetCompatibilityShim.h"
-#include "Server/CommandLine.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/Config/CommandLine.h"
+#include "Server/Config/ServerConfiguration.h"
 
 constexpr int NETWORK_PROTOCOL_VERSION = 29;
 constexpr const char* SERVER_VERSION_TEXT = "1.6.1";

@@ -14,7 +14,7 @@
 #include "Server/InterruptHandler.h"
 #include "Server/KeyPrompt.h"
 #include "Server/ServerResourceMgr.h"
-#include "Server/ServerScriptAPI.h"
+#include "Server/ScriptAPI/ServerScriptAPI.h"
 #include "Server/UrboServer.h"
 
 using namespace Ferrox3D;

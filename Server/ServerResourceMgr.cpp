@@ -6,7 +6,7 @@
 #include "LuaScripting/LuaScripting.h"
 #include "Scripting/DocumentationDump.h"
 #include "Server/BaseServer.h"
-#include "Server/ServerSession.h"
+#include "Server/Session/ServerSession.h"
 
 using namespace Ferrox3D;
 

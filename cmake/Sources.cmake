@@ -61,6 +61,7 @@ if(KESTRO_TESTS)
     if(TARGET kestro_testclient)
       target_link_libraries(unit_tests PRIVATE kestro_testclient)
     endif()
+    target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
     target_compile_definitions(unit_tests PRIVATE KESTRO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   endif()
@@ -71,6 +72,7 @@ if(KESTRO_TESTS)
     if(TARGET kestro_testclient)
       target_link_libraries(e2e_tests PRIVATE kestro_testclient)
     endif()
+    target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
     target_compile_definitions(e2e_tests PRIVATE
       KESTRO_SERVER_BINARY="$<TARGET_FILE:kestro-server>"
       KESTRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "../unit/Session/ScriptCallUtil.h"
+#include "Support/ScriptCallUtil.h"
 #include "Engine/ArgumentMap.h"
 #include "Multiplayer/NetMachine.h"
 #include "PlayerSession.h"
 #include "Scripting/EventHandlers.h"
-#include "Server/ServerScripting.h"
-#include "Server/ServerSession.h"
+#include "Server/ScriptAPI/ServerScripting.h"
+#include "Server/Session/ServerSession.h"
 #include "Server/UrboServer.h"
 
 using namespace KestroTest;

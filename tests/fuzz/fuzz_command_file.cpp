@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Engine/Log.h"
-#include "Server/CommandFile.h"
+#include "Server/Console/CommandFile.h"
 
 namespace {
 struct CSilentSink : Ferrox3D::ILogSink {

@@ -1,11 +1,11 @@
 // Events: names, order, sources, cancellation, removal and handlers that change the registry.
 #include <gtest/gtest.h>
 #include <functional>
-#include "ArgumentTestUtil.h"
+#include "Support/ArgumentTestUtil.h"
 #include "Engine/LastError.h"
 #include "Engine/Limits.h"
 #include "Engine/NativeState.h"
-#include "LogCapture.h"
+#include "Support/LogCapture.h"
 #include "Scripting/EventHandlers.h"
 
 using namespace Ferrox3D;

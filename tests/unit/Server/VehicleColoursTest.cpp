@@ -4,7 +4,7 @@
 #include <string>
 #include "Engine/MountedPath.h"
 #include "Server/VehicleColours.h"
-#include "../Scripting/LogCapture.h"
+#include "Support/LogCapture.h"
 
 using namespace Ferrox3D;
 
