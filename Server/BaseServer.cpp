@@ -7,6 +7,7 @@
 #include "Engine/CRC32.h"
 #include "Engine/Clock.h"
 #include "Engine/Log.h"
+#include "Scripting/Library/ScriptLibrary.h"
 #include "Scripting/Resource.h"
 #include "Server/Console/ConsoleInput.h"
 #include "Server/Console/ResourceConsoleCommands.h"
@@ -30,6 +31,21 @@ CBaseServer::CBaseServer()
     m_pScripting->GetCommands().SetPrivilegeProc(
         [](CResource* pResource, void*) { return pResource && pResource->IsPrivileged(); }, nullptr);
     RegisterResourceCommands(m_pScripting->GetCommands(), *m_pResourceMgr);
+    RegisterScriptRoot();
+}
+
+// The generic library, the registries, the XML classes and constants, then the resource functions
+// and the server's own: the documentation dump lists them in this order.
+void CBaseServer::RegisterScriptRoot() {
+    CScripting& scripting = m_pScripting->GetScripting();
+    RegisterLibraryFunctions(scripting);
+    m_pResourceMgr->GetEventHandlers().RegisterFunctions(&scripting);
+    m_pScripting->RegisterRegistryFunctions();
+    RegisterXmlClasses(scripting);
+    DefineLibraryConstants(*scripting.GetDefineHandlers());
+    m_pResourceMgr->RegisterFunctions(&scripting);
+    m_pScripting->RegisterNetworkHandlerFunctions();
+    m_pScripting->RegisterMessageFunctions();
 }
 CBaseServer::~CBaseServer() = default;
 

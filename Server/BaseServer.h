@@ -190,6 +190,8 @@ protected:
     uint32_t m_SyncTimer = 0;
 
 private:
+    // Every script function, class and constant of the script root, in documentation order.
+    void RegisterScriptRoot();
     void HandleChat(CNetMachine* pClient, Ferrox3D::Stream* pStream);
     void HandleCommand(CNetMachine* pClient, Ferrox3D::Stream* pStream);
     void HandleNetworkEvent(CNetMachine* pClient, Ferrox3D::Stream* pStream);

@@ -24,7 +24,6 @@ CServerScriptEngines::CServerScriptEngines(CScripting* pScripting)
         m_pOwnedScripting->RegisterReflectionFunctions();
     m_pScriptRoot->AddVM("SpiderMonkey", m_pJS.get());
     m_pScriptRoot->AddVM("Lua", m_pLua.get());
-    m_pEventRegistry->RegisterFunctions(m_pScriptRoot);
 }
 
 CServerScriptEngines::~CServerScriptEngines() = default;
@@ -33,7 +32,6 @@ CServerResourceMgr::CServerResourceMgr(CBaseServer& server, CScripting* pScripti
     : CServerScriptEngines(pScripting),
       CResourceMgr(ContextFileSystem(), m_pScriptRoot, m_pEventRegistry.get()),
       m_Server(server) {
-    RegisterFunctions(m_pScriptRoot);
     m_Server.GetSession().SetEventHandlers(m_pEventRegistry.get());
 }
 

@@ -30,8 +30,8 @@ protected:
 class CServerResourceMgr : private CServerScriptEngines, public Ferrox3D::CResourceMgr {
 public:
     // pScripting is the server's script root (borrowed, outlives the manager; null: the manager owns
-    // one). Registers the event and resource script API and the two languages, and hands the event
-    // registry to the session layer.
+    // one). Registers the two languages and hands the event registry to the session layer; the
+    // server registers the event and resource script API in its place in the script root.
     CServerResourceMgr(CBaseServer& server, Ferrox3D::CScripting* pScripting);
     ~CServerResourceMgr() override;
 

@@ -51,12 +51,13 @@ public:
 }  // namespace
 
 CServerScripting::CServerScripting(CBaseServer& server) : m_Server(server) {
-    m_Scripting.RegisterReflectionFunctions();
     RegisterBuiltinCommands();
-    m_Timers.RegisterFunctions(&m_Scripting);
+}
+
+void CServerScripting::RegisterRegistryFunctions() {
     m_Commands.RegisterFunctions(&m_Scripting);
+    m_Timers.RegisterFunctions(&m_Scripting);
     m_KeyBinds.RegisterFunctions(&m_Scripting);
-    RegisterSessionFunctions();
 }
 
 void CServerScripting::RegisterBuiltinCommands() {

@@ -19,7 +19,7 @@ constexpr uint32_t CHAT_COLOUR_SCRIPT = 0xFF00FF00;   // CARGB::Lime, the defaul
 
 class CServerScripting {
 public:
-    // Registers the built-in commands and every script function of these registries.
+    // Registers the built-in commands; the server registers the script functions in its order.
     explicit CServerScripting(CBaseServer& server);
     CServerScripting(const CServerScripting&) = delete;
     CServerScripting& operator=(const CServerScripting&) = delete;
@@ -36,14 +36,19 @@ public:
     bool RaisePlayerChat(CNetMachine* pClient, const std::string& text);
     bool RaisePlayerCommand(CNetMachine* pClient, const std::string& command, const std::string& parameters);
 
+    // The script functions of the command, timer and key-bind registries.
+    void RegisterRegistryFunctions();
+    // addNetworkHandler and removeNetworkHandler.
+    void RegisterNetworkHandlerFunctions();
+    // message, messageClient, messageAllExcept and triggerNetworkEvent.
+    void RegisterMessageFunctions();
+
     // A stopping resource: its command handlers, timers, key binds and network handlers, in that order.
     void RemoveResource(Ferrox3D::CResource* pResource);
 
 private:
     void RegisterBuiltinCommands();
     bool RaiseCancellable(const char* name, Ferrox3D::CArgumentArray& arguments);
-    // message, messageClient, messageAllExcept, triggerNetworkEvent, addNetworkHandler, removeNetworkHandler.
-    void RegisterSessionFunctions();
 
     CBaseServer& m_Server;
     Ferrox3D::CScripting m_Scripting;

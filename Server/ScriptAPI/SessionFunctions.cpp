@@ -94,12 +94,16 @@ bool RemoveNetworkHandler(CNativeState* pState, int32_t, void* pUser) {
 
 }  // namespace
 
-void CServerScripting::RegisterSessionFunctions() {
+void CServerScripting::RegisterNetworkHandlerFunctions() {
+    ReflectedNamespace* pGlobal = m_Scripting.GetGlobal();
+    pGlobal->RegisterFunction("addNetworkHandler", "sc", AddNetworkHandler, &m_Server);
+    pGlobal->RegisterFunction("removeNetworkHandler", "s", RemoveNetworkHandler, &m_Server);
+}
+
+void CServerScripting::RegisterMessageFunctions() {
     ReflectedNamespace* pGlobal = m_Scripting.GetGlobal();
     pGlobal->RegisterFunction("message", "s|i", Message, &m_Server);
     pGlobal->RegisterFunction("messageClient", "sx|i", MessageClient, &m_Server);
     pGlobal->RegisterFunction("messageAllExcept", "sx|i", MessageAllExcept, &m_Server);
     pGlobal->RegisterFunction("triggerNetworkEvent", "sx*", TriggerNetworkEvent, &m_Server);
-    pGlobal->RegisterFunction("addNetworkHandler", "sc", AddNetworkHandler, &m_Server);
-    pGlobal->RegisterFunction("removeNetworkHandler", "s", RemoveNetworkHandler, &m_Server);
 }
