@@ -1,0 +1,266 @@
+// Runs one case of the generic library in JavaScript and in Lua and returns what each printed.
+//
+// A case is written once, in Lua syntax, and turned into JavaScript: `Class(` becomes `new Class(`,
+// `obj:method(` becomes `obj.method(`, `{...}` becomes `[...]` and `nil` becomes `null`, `and` becomes `&&` (text in
+// single quotes is left alone). Statements are separated by ";" and the last one is the value
+// shown. Both languages show values the same way: integral numbers without decimals (below 1e-6 as 0),
+// others with four, vectors as "(x, y[, z])", matrices as "M(...)", XML elements as "<name>", errors as
+// "error: <message>".
+#pragma once
+#include <gtest/gtest.h>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+#include "Engine/Log.h"
+#include "Engine/NativeState.h"
+#include "Engine/Scripting.h"
+#include "Engine/Stream.h"
+#include "JSScripting/JSScriptEnvironment.h"
+#include "JSScripting/JSScripting.h"
+#include "LuaScripting/LuaScriptEnvironment.h"
+#include "LuaScripting/LuaScripting.h"
+#include "Scripting/Library/ScriptLibrary.h"
+
+namespace LibraryTest {
+
+using namespace Ferrox3D;
+
+struct tOutcome {
+    std::string js;
+    std::string lua;
+};
+
+class CPrintedLines : public ILogSink {
+public:
+    CPrintedLines() { SetLogSink(this); }
+    ~CPrintedLines() override { SetLogSink(nullptr); }
+    void WriteLine(eLogType level, const char* text) override { m_Lines.emplace_back(text); }
+    std::vector<std::string> m_Lines;
+};
+
+const char* const JS_PRELUDE = R"JS(
+function fmt(n) {
+  if (n !== n) return "NaN";
+  if (Math.abs(n) < 1e-6) return "0";
+  if (Number.isInteger(n)) return String(n);
+  var t = n.toFixed(4); return t === "-0.0000" ? "0.0000" : t;
+}
+function show(v) {
+  if (v === null || v === undefined) return "nil";
+  if (typeof v === "number") return fmt(v);
+  if (typeof v !== "object") return String(v);
+  if (Array.isArray(v)) return "[" + v.map(show).join(", ") + "]";
+  if (typeof v.getElement === "function") {
+    var p = []; for (var i = 0; i < 16; i++) p.push(fmt(v.getElement(i))); return "M(" + p.join(", ") + ")";
+  }
+  if (v.x !== undefined) return "(" + fmt(v.x) + ", " + fmt(v.y) + (v.z !== undefined ? ", " + fmt(v.z) : "") + ")";
+  if (v.childrenCount !== undefined) return "<" + v.name + ">";
+  return "{" + Object.keys(v).sort().map(function(k) { return k + "=" + show(v[k]); }).join(", ") + "}";
+}
+function hex(b) {
+  var a = new Uint8Array(b), s = "";
+  for (var i = 0; i < a.length; i++) s += (a[i] < 16 ? "0" : "") + a[i].toString(16);
+  return s;
+}
+function first(a) { return a[0]; }
+function near(a, b) { return Math.abs(a - b) < 1e-4; }
+)JS";
+
+const char* const LUA_PRELUDE = R"LUA(
+function fmt(n)
+  if n ~= n then return "NaN" end
+  if math.abs(n) < 1e-6 then return "0" end
+  if math.type(n) == "integer" then return string.format("%d", n) end
+  if n == math.floor(n) and math.abs(n) < 2^53 then return string.format("%.0f", n) end
+  local t = string.format("%.4f", n); if t == "-0.0000" then t = "0.0000" end; return t
+end
+function show(v)
+  local t = type(v)
+  if v == nil then return "nil" end
+  if t == "number" then return fmt(v) end
+  if t ~= "table" and t ~= "userdata" then return tostring(v) end
+  if t == "userdata" then
+    if v.getElement then
+      local p = {}; for i = 0, 15 do p[#p + 1] = fmt(v:getElement(i)) end; return "M(" .. table.concat(p, ", ") .. ")"
+    end
+    if v.x ~= nil then return "(" .. fmt(v.x) .. ", " .. fmt(v.y) .. (v.z ~= nil and ", " .. fmt(v.z) or "") .. ")" end
+    if v.childrenCount ~= nil then return "<" .. v.name .. ">" end
+    return tostring(v)
+  end
+  if #v > 0 or next(v) == nil then
+    local p = {}; for i = 1, #v do p[i] = show(v[i]) end; return "[" .. table.concat(p, ", ") .. "]"
+  end
+  local keys = {}; for k in pairs(v) do keys[#keys + 1] = k end; table.sort(keys)
+  local p = {}; for i, k in ipairs(keys) do p[i] = k .. "=" .. show(v[k]) end
+  return "{" .. table.concat(p, ", ") .. "}"
+end
+function hex(s) return (s:gsub(".", function(c) return string.format("%02x", c:byte()) end)) end
+function first(a) return a[1] end
+function near(a, b) return math.abs(a - b) < 1e-4 end
+)LUA";
+
+// Lua syntax to JavaScript, outside single-quoted text.
+inline std::string ToJavaScript(const std::string& lua) {
+    static const std::regex constructor(R"((^|[^.\w])(Vec2|Vec3|Matrix4x4|TextReader|XmlDocument|XmlElement)\()");
+    static const std::regex method(R"(:(\w+)\()");
+    static const std::regex nil(R"(\bnil\b)");
+    static const std::regex conjunction(R"(\band\b)");
+    std::string out;
+    size_t start = 0;
+    while (start < lua.size()) {
+        size_t quote = lua.find('\'', start);
+        std::string code = lua.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
+        code = std::regex_replace(code, constructor, "$1new $2(");
+        code = std::regex_replace(code, method, ".$1(");
+        code = std::regex_replace(code, nil, "null");
+        code = std::regex_replace(code, conjunction, "&&");
+        for (char& c : code)
+            c = c == '{' ? '[' : c == '}' ? ']' : c;
+        out += code;
+        if (quote == std::string::npos)
+            break;
+        size_t end = lua.find('\'', quote + 1);
+        out += lua.substr(quote, end == std::string::npos ? std::string::npos : end - quote + 1);
+        start = end == std::string::npos ? lua.size() : end + 1;
+    }
+    return out;
+}
+
+// The statements before the last ";" and the shown expression after it.
+inline std::pair<std::string, std::string> SplitCase(const std::string& text) {
+    size_t split = std::string::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        quoted = text[i] == '\'' ? !quoted : quoted;
+        if (!quoted && text[i] == ';')
+            split = i;
+    }
+    if (split == std::string::npos)
+        return {"", text};
+    return {text.substr(0, split + 1), text.substr(split + 1)};
+}
+
+// bytesStream('0a ff') and textStream('text'): readable, writable memory streams for the cases;
+// streamHex(stream): every byte of a stream as hex, whatever its position.
+inline bool BytesStream(CNativeState* pState, int32_t, void*) {
+    const char* text = pState->CheckString(0);
+    if (!text)
+        return false;
+    Strong<CUnlimitedStream> pStream = Strong<CUnlimitedStream>::Adopt(new CUnlimitedStream);
+    for (const char* p = text; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        unsigned byte = 0;
+        sscanf(p, "%2x", &byte);
+        uint8_t value = static_cast<uint8_t>(byte);
+        pStream->Write(&value, 1);
+        p += p[1] ? 2 : 1;
+    }
+    pStream->Seek(0, SEEK_ORIGIN_START);
+    pState->ReturnStream(pStream);
+    return true;
+}
+
+inline bool TextStream(CNativeState* pState, int32_t, void*) {
+    size_t length = 0;
+    const char* text = pState->CheckString(0, &length);
+    if (!text)
+        return false;
+    Strong<CUnlimitedStream> pStream = Strong<CUnlimitedStream>::Adopt(new CUnlimitedStream);
+    pStream->Write(text, length);
+    pStream->Seek(0, SEEK_ORIGIN_START);
+    pState->ReturnStream(pStream);
+    return true;
+}
+
+inline bool StreamHex(CNativeState* pState, int32_t, void*) {
+    Stream* pStream = pState->CheckStream(0);
+    auto* pMemory = dynamic_cast<CUnlimitedStream*>(pStream);
+    if (!pMemory)
+        return pState->Error("not a test stream");
+    std::string hex;
+    char digits[3];
+    for (size_t i = 0; i < pMemory->GetLength(); ++i) {
+        snprintf(digits, sizeof(digits), "%02x", pMemory->GetData()[i]);
+        hex += digits;
+    }
+    pState->ReturnString(hex.c_str());
+    return true;
+}
+
+// The library as the server registers it, published in JavaScript and Lua.
+class LibraryScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterLibraryFunctions(m_Scripting);
+        RegisterXmlClasses(m_Scripting);
+        DefineLibraryConstants(*m_Scripting.GetDefineHandlers());
+        ReflectedNamespace* pGlobal = m_Scripting.GetGlobal();
+        pGlobal->RegisterFunction("bytesStream", "s", BytesStream);
+        pGlobal->RegisterFunction("textStream", "s", TextStream);
+        pGlobal->RegisterFunction("streamHex", "x", StreamHex);
+        m_pLua = std::make_unique<CLuaScripting>(&m_Scripting);
+        m_pJS = std::make_unique<CJSScripting>(&m_Scripting);
+        m_Scripting.AddVM("Lua", m_pLua.get());
+        m_Scripting.AddVM("SpiderMonkey", m_pJS.get());
+        ASSERT_TRUE(m_Scripting.DefineAllClasses());
+        m_pJSEnvironment = m_pJS->CreateEnvironment("library");
+        m_pLuaEnvironment = static_cast<CLuaScriptEnvironment*>(m_pLua->CreateEnvironment("library"));
+        ASSERT_TRUE(m_pJSEnvironment && m_pLuaEnvironment);
+        ASSERT_TRUE(RunJS(JS_PRELUDE));
+        ASSERT_TRUE(RunLua(LUA_PRELUDE));
+    }
+    void TearDown() override {
+        if (m_pJSEnvironment)
+            m_pJSEnvironment->Destroy();
+        if (m_pLuaEnvironment)
+            m_pLuaEnvironment->Destroy();  // drops the reference CreateEnvironment gave
+        m_pJS.reset();
+        m_pLua.reset();
+    }
+
+    bool RunJS(const std::string& source) {
+        return m_pJSEnvironment->DoString(source.data(), source.size(), "case.js");
+    }
+    bool RunLua(const std::string& source) {
+        CMemoryStream stream(source.data(), source.size());
+        return m_pLuaEnvironment->DoFile(&stream, "case.lua");
+    }
+
+    // What the case shows in each language (the last printed line, or a note when nothing was).
+    tOutcome Run(const std::string& text) {
+        std::pair<std::string, std::string> parts = SplitCase(text);
+        const std::string& statements = parts.first;
+        const std::string& expression = parts.second;
+        std::string js = ToJavaScript(statements), jsExpression = ToJavaScript(expression);
+        tOutcome outcome;
+        outcome.js = Printed([&] {
+            RunJS("try { " + js + " console.log(show((" + jsExpression + "))); } catch (e) { "
+                  "console.log('error: ' + (e && e.message !== undefined ? e.message : e)); }");
+        });
+        outcome.lua = Printed([&] {
+            RunLua("local ok, shown = pcall(function() " + statements + " return show((" + expression +
+                   ")) end)\nif ok then print(shown) else print('error: ' .. (tostring(shown):gsub('^[^:]*:%d+: ', ''))) "
+                   "end");
+        });
+        return outcome;
+    }
+
+    template <typename Body>
+    std::string Printed(Body body) {
+        CPrintedLines lines;
+        body();
+        return lines.m_Lines.empty() ? "<nothing printed>" : lines.m_Lines.back();
+    }
+
+    CScripting m_Scripting;  // outlives the languages
+    std::unique_ptr<CLuaScripting> m_pLua;
+    std::unique_ptr<CJSScripting> m_pJS;
+    CJSScriptEnvironment* m_pJSEnvironment = nullptr;
+    CLuaScriptEnvironment* m_pLuaEnvironment = nullptr;
+};
+
+}  // namespace LibraryTest
