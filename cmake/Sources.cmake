@@ -19,6 +19,15 @@ add_library(kestro_core STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(kestro_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(kestro_core PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 
+# The Squirrel language engine: its own library, independent of the server.
+file(GLOB_RECURSE kestro_sqvm_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Squirrel/*.cpp)
+add_library(kestro_sqvm STATIC ${kestro_sqvm_srcs})
+target_include_directories(kestro_sqvm PUBLIC ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(kestro_core PUBLIC kestro_sqvm)
+add_executable(kestro-sq ${CMAKE_SOURCE_DIR}/tools/kestro-sq.cpp)
+target_link_libraries(kestro-sq PRIVATE kestro_sqvm)
+set_target_properties(kestro-sq PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 set(KESTRO_COMMON_DEPS PkgConfig::TINYXML2 PkgConfig::ZLIB PkgConfig::OPENSSL PkgConfig::XCRYPT Threads::Threads)
 kestro_folder(kestro_engine src/Engine ${KESTRO_COMMON_DEPS})
 kestro_folder(kestro_network src/Network ${KESTRO_COMMON_DEPS} PkgConfig::ENET Boost::headers)
