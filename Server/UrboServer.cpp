@@ -39,6 +39,7 @@ bool CUrboServer::ParseConfig(CServerConfiguration& config) {
         if (pPath && pSrc)
             m_AntiCheatFiles.push_back(tAntiCheatFile{*pPath, *pSrc});
     }
+    LoadGameHeader();
     m_fPickupStreamInDistance = config.GetFloatValue("pickupstreamindistance", 50.0f);
     m_fPickupStreamOutDistance = config.GetFloatValue("pickupstreamoutdistance", 100.0f);
     m_bTimeSync = config.GetBoolValue("timesync", true);

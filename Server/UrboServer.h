@@ -33,6 +33,9 @@ public:
 protected:
     // Loads the configured game's vehicle colour table; false when there is none.
     virtual bool LoadVehicleColours();
+    // Defines the enumerators of the configured game's header; a game without one, or a header
+    // that cannot be opened, defines nothing.
+    void LoadGameHeader();
 
 public:
     int m_GameId = GAME_URBO_A;

@@ -6,6 +6,8 @@
 
 namespace Ferrox3D {
 
+class Stream;
+
 class CDefineHandlers {
 public:
     struct IntDefine {
@@ -21,6 +23,10 @@ public:
     void Add(const char* name, uint32_t value, bool isUnsigned) {
         m_Defines.push_back({name ? name : "", isUnsigned, value});
     }
+
+    // Defines the enumerators of the C header in the stream; errors name fileName. False when an
+    // error was reported (the defines made before it stay).
+    bool Process(Stream* pStream, const char* fileName);
 
     // In registration order.
     const std::vector<IntDefine>& GetDefines() const { return m_Defines; }

@@ -1,0 +1,2 @@
+enum e : unsigned int { A = 0x10, B, C = A, };
+enum f;
