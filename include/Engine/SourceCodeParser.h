@@ -38,6 +38,7 @@ private:
     bool ScanType();
     bool Unexpected();
     bool Next();
+    std::string TokenText() const;
     void Report(int line, const std::string& message);
 
     std::unordered_map<std::string, int> m_Types;

@@ -4,7 +4,7 @@
 
 addEventHandler("OnResourceStart", function (event, resource) {
 	if (resource == thisResource)
-		console.log("greeter-js: " + resource.name + " is running on " + platform);
+		console.log("greeter-js: " + resource.name + " is running on " + platform.name);
 });
 
 addEventHandler("OnPlayerJoined", function (event, client) {

@@ -143,7 +143,7 @@ bool CSourceCodeParser::ScanType() {
 bool CSourceCodeParser::Expect(int kind) {
     if (m_Token == kind)
         return Next();
-    Report(m_pLexer->GetLine(), "got '" + m_pLexer->GetText() + "' expected '" +
+    Report(m_pLexer->GetLine(), "got '" + TokenText() + "' expected '" +
                                     sq::TokenName(static_cast<sq::TokenKind>(kind)) + "'");
     return false;
 }
@@ -151,8 +151,13 @@ bool CSourceCodeParser::Expect(int kind) {
 bool CSourceCodeParser::Unexpected() {
     bool identifier = m_Token == sq::TK_IDENTIFIER;
     Report(m_pLexer->GetLine(),
-           std::string(identifier ? "unexpected identifier '" : "unexpected '") + m_pLexer->GetText() + "'");
+           std::string(identifier ? "unexpected identifier '" : "unexpected '") + TokenText() + "'");
     return false;
+}
+
+// The end of the text has no spelling of its own.
+std::string CSourceCodeParser::TokenText() const {
+    return m_Token == sq::TK_EOF ? sq::TokenName(sq::TK_EOF) : m_pLexer->GetText();
 }
 
 bool CSourceCodeParser::Next() {

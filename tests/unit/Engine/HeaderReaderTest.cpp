@@ -125,7 +125,7 @@ TEST(HeaderReaderTest, AnEnumerationLeftOpenAfterAValueErrorEndsTheHeader) {
     tRead read = ReadHeader("enum e { A = -1, B,\n");
     EXPECT_EQ(read.defines, "");
     EXPECT_EQ(read.errors, (std::vector<std::string>{"test.h(1): unexpected '-'",
-                                                    "test.h(2): got '' expected '}'"}));
+                                                    "test.h(2): got 'end of script' expected '}'"}));
 }
 
 }  // namespace
