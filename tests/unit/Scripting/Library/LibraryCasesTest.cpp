@@ -198,6 +198,8 @@ const tCase GLOBAL_CASES[] = {
     {"ToColourWithAlpha", "toColour(1, 2, 3, 4)", "67174915"},
     {"ToColourLowByte", "toColour(511, -1, 256)", "-256"},
     {"ToColourNeedsIntegers", "toColour('a', 0, 0)", "error: Expected integer for argument 1"},
+    {"CollectAllGarbageReturnsNothing", "v = Vec3(1, 2, 3); collectAllGarbage(); {collectAllGarbage() == nil, v.z}",
+     "[true, 3]"},
     {"InPolySquareInside", InPoly("{0.5, 0.5}", SQUARE), "true"},
     {"InPolySquareOutside", InPoly("{2, 2}", SQUARE), "false"},
     {"InPolyVecPoint", InPoly("Vec2(0.5, 0.5)", SQUARE), "true"},
