@@ -33,6 +33,7 @@ private:
     eStep ParseBody();
     eStep ParseMember(int32_t& counter);
     eStep ParseValue(int32_t& value);
+    eStep MemberError();
     bool SkipEnumeration();
     bool Expect(int kind);
     bool ScanType();

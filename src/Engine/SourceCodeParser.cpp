@@ -79,7 +79,7 @@ CSourceCodeParser::eStep CSourceCodeParser::ParseBody() {
 // One member; it is defined only once the token after it shows its value is complete.
 CSourceCodeParser::eStep CSourceCodeParser::ParseMember(int32_t& counter) {
     if (m_Token != sq::TK_IDENTIFIER)
-        return Unexpected(), STEP_SKIP_ENUMERATION;
+        return MemberError();
     std::string name = m_pLexer->GetText();
     if (!Next())
         return STEP_STOP;
@@ -92,7 +92,7 @@ CSourceCodeParser::eStep CSourceCodeParser::ParseMember(int32_t& counter) {
             return step;
     }
     if (m_Token != sq::TK_COMMA && m_Token != sq::TK_RBRACE)
-        return Unexpected(), STEP_SKIP_ENUMERATION;
+        return MemberError();
     m_pDefines->Define(name.c_str(), value);
     m_Enumerators[name] = value;
     counter = static_cast<int32_t>(static_cast<uint32_t>(value) + 1);
@@ -106,10 +106,10 @@ CSourceCodeParser::eStep CSourceCodeParser::ParseValue(int32_t& value) {
     } else if (m_Token == sq::TK_IDENTIFIER) {
         auto found = m_Enumerators.find(m_pLexer->GetText());
         if (found == m_Enumerators.end())
-            return Unexpected(), STEP_SKIP_ENUMERATION;
+            return MemberError();
         value = found->second;
     } else {
-        return Unexpected(), STEP_SKIP_ENUMERATION;
+        return MemberError();
     }
     return Next() ? STEP_OK : STEP_STOP;
 }
@@ -138,6 +138,12 @@ bool CSourceCodeParser::ScanType() {
         if (found->second > 0)
             return true;
     }
+}
+
+// Reports the token; the members after it would get guessed values, so their enumeration is skipped.
+CSourceCodeParser::eStep CSourceCodeParser::MemberError() {
+    Unexpected();
+    return STEP_SKIP_ENUMERATION;
 }
 
 bool CSourceCodeParser::Expect(int kind) {

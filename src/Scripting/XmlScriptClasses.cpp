@@ -1,6 +1,5 @@
 // The script classes XmlElement and XmlDocument over element trees.
 #include "Scripting/XmlScriptClasses.h"
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,4 @@
 // The script class Matrix4x4: rows of four floats, row vectors multiplied on the left.
-#include <cstdio>
 #include "Engine/VectorMath.h"
 #include "Scripting/Library/ScriptLibrary.h"
 #include "Scripting/Library/ValueObjects.h"
