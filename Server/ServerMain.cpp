@@ -11,6 +11,7 @@
 #include "Engine/Context.h"
 #include "Engine/FileSystem.h"
 #include "Engine/Log.h"
+#include "Engine/ProductInfo.h"
 #include "Server/InterruptHandler.h"
 #include "Server/KeyPrompt.h"
 #include "Server/ServerResourceMgr.h"
@@ -39,11 +40,13 @@ void BuildUserAgent(Context& context) {
     utsname system{};
     uname(&system);
     char piece[256];
-    snprintf(piece, sizeof(piece), "Ferrox3D/%d.%d.%d", 1, 2, 0);
+    snprintf(piece, sizeof(piece), "%s/%d.%d.%d", ENGINE_NAME, ENGINE_VERSION.m_Major, ENGINE_VERSION.m_Minor,
+             ENGINE_VERSION.m_Patch);
     context.AddUserAgent(piece);
     snprintf(piece, sizeof(piece), " (%s %s)", system.sysname, system.machine);
     context.AddUserAgent(piece);
-    context.AddUserAgent("KestroServer/1.6.1");
+    snprintf(piece, sizeof(piece), "%s/%s", SERVER_PRODUCT_NAME, SERVER_VERSION_TEXT);
+    context.AddUserAgent(piece);
 }
 
 bool LoadConfiguration(CUrboServer& server, const tCommandLine& commandLine) {
