@@ -17,6 +17,7 @@
 #include "Server/ServerResourceMgr.h"
 #include "Server/ScriptAPI/ServerScriptAPI.h"
 #include "Server/UrboServer.h"
+#include "Server/VersionReport.h"
 
 using namespace Ferrox3D;
 
@@ -100,13 +101,12 @@ bool StartServer(CUrboServer& server, const tCommandLine& commandLine) {
     return true;
 }
 
-int RunServer(int argc, char** argv) {
+int RunServer(const tCommandLine& commandLine) {
     auto pServer = std::make_unique<CUrboServer>();
     RegisterServerScriptAPI(*pServer, *pServer->GetResourceMgr().GetScripting());
     CreateServerEvents(pServer->GetResourceMgr().GetEventHandlers());
     pServer->SetRule("Version", SERVER_VERSION_TEXT);
     InstallInterruptHandler(pServer->GetQuitSignal());
-    tCommandLine commandLine = ParseCommandLine(argc, argv);
     if (!StartServer(*pServer, commandLine)) {
         WaitForKeyPress();
         return EXIT_STATUS_START_FAILED;
@@ -141,9 +141,14 @@ int RunGuarded(const std::function<int()>& body) {
 }
 
 int ServerMain(int argc, char** argv) {
+    tCommandLine commandLine = ParseCommandLine(argc, argv);
+    if (commandLine.help || commandLine.version) {
+        fputs(commandLine.help ? UsageText().c_str() : VersionReport().c_str(), stdout);
+        return EXIT_STATUS_OK;
+    }
     InitialiseLibraries();
     Context context;
     MountFileSystem(context);
     BuildUserAgent(context);
-    return RunGuarded([&] { return RunServer(argc, argv); });
+    return RunGuarded([&] { return RunServer(commandLine); });
 }

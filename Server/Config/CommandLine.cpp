@@ -2,6 +2,7 @@
 #include "Server/Config/CommandLine.h"
 #include <strings.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include "Engine/Limits.h"
 #include "Engine/Log.h"
@@ -48,7 +49,39 @@ std::optional<int> ParseMaxPlayers(const std::string& text) {
 
 bool Is(const std::string& arg, const char* option) { return strcasecmp(arg.c_str(), option) == 0; }
 
+struct tOptionHelp {
+    const char* m_Option;
+    const char* m_Value;
+    const char* m_Effect;
+};
+
+const tOptionHelp OPTIONS[] = {
+    {"-config", "path", "configuration file (default server.xml in the working folder)"},
+    {"-noinput", "", "do not read console commands from standard input"},
+    {"-dumpdoc", "", "after start-up, run the console command /dumpdoc"},
+    {"-multithreaded", "", "service the network on its own thread"},
+    {"-disablemultithreaded", "", "service the network on the main thread"},
+    {"-port", "0-65535", "UDP game port"},
+    {"-httpport", "0-65535", "HTTP port"},
+    {"-rconport", "0-65535", "remote console port"},
+    {"-maxplayers", "number", "player limit"},
+    {"-bindip", "address", "local address to bind"},
+    {"-help, --help", "", "print these options and exit"},
+    {"-version, --version", "", "print the versions of the server and its libraries and exit"},
+};
+
 }  // namespace
+
+std::string UsageText() {
+    std::string text = "Usage: kestro-server [options]\n"
+                       "Options match without regard to case; the values override server.xml.\n";
+    char line[256];
+    for (const tOptionHelp& option : OPTIONS) {
+        snprintf(line, sizeof(line), "  %-22s %-8s %s\n", option.m_Option, option.m_Value, option.m_Effect);
+        text += line;
+    }
+    return text;
+}
 
 int MaxUsablePlayers() { return static_cast<int>(CONSOLE_CLIENT_SLOT); }
 
@@ -57,7 +90,11 @@ tCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         bool hasValue = i + 1 < args.size();
-        if (Is(arg, "-noinput"))
+        if (Is(arg, "-help") || Is(arg, "--help"))
+            line.help = true;
+        else if (Is(arg, "-version") || Is(arg, "--version"))
+            line.version = true;
+        else if (Is(arg, "-noinput"))
             line.noInput = true;
         else if (Is(arg, "-dumpdoc"))
             line.dumpDoc = true;

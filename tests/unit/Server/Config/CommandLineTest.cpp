@@ -51,3 +51,25 @@ TEST(CommandLine, OverridesApplyAfterTheParse) {
     EXPECT_EQ(server.m_MaxPlayers, 200);  // not checked against the configuration's limit
     EXPECT_TRUE(server.m_bMultithreaded);
 }
+
+TEST(CommandLine, HelpAndVersionInEitherSpelling) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+        bool version;
+    };
+    const Case cases[] = {
+        {{"-help"}, true, false},       {{"--HELP"}, true, false},     {{"-version"}, false, true},
+        {{"--version"}, false, true},   {{"-port", "-help"}, false, false},  // a value, not an option
+        {{"---help", "help"}, false, false},
+    };
+    for (const Case& c : cases) {
+        tCommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.help, c.help) << c.args.front();
+        EXPECT_EQ(line.version, c.version) << c.args.front();
+    }
+    std::string usage = UsageText();
+    for (const char* option : {"-config", "-noinput", "-dumpdoc", "-multithreaded", "-disablemultithreaded", "-port",
+                               "-httpport", "-rconport", "-maxplayers", "-bindip", "--help", "--version"})
+        EXPECT_NE(usage.find(std::string(" ") + option), std::string::npos) << option;
+}
