@@ -26,6 +26,17 @@ struct tCommandLine {
 tCommandLine ParseCommandLine(const std::vector<std::string>& args);
 tCommandLine ParseCommandLine(int argc, char** argv);
 
+// One option: its spellings, its value (what "-help" calls it; null: the option takes none), what
+// it does, and how it sets the parse result. The table drives the parse and "-help".
+struct tCommandLineOption {
+    const char* m_Name;
+    const char* m_Alias;  // another spelling, or null
+    const char* m_Value;
+    const char* m_Effect;
+    void (*m_Apply)(tCommandLine& line, const std::string& value);
+};
+std::vector<tCommandLineOption> CommandLineOptions();
+
 // The options, their values and what they do, for "-help".
 std::string UsageText();
 

@@ -1,5 +1,7 @@
 // Command-line options: case, values, refusals and the player clamp.
 #include <gtest/gtest.h>
+#include <fstream>
+#include <sstream>
 #include "Server/BaseServer.h"
 #include "Server/Config/CommandLine.h"
 
@@ -68,8 +70,23 @@ TEST(CommandLine, HelpAndVersionInEitherSpelling) {
         EXPECT_EQ(line.help, c.help) << c.args.front();
         EXPECT_EQ(line.version, c.version) << c.args.front();
     }
+}
+
+TEST(CommandLine, ReadmeAndHelpListEveryOption) {
+    std::ifstream file(std::string(KESTRO_TEST_DATA) + "/../../README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    std::string text = readme.str();
+    size_t section = text.find("## Command line");
+    ASSERT_NE(section, std::string::npos);
+    std::string commandLine = text.substr(section, text.find("\n## ", section + 1) - section);
     std::string usage = UsageText();
-    for (const char* option : {"-config", "-noinput", "-dumpdoc", "-multithreaded", "-disablemultithreaded", "-port",
-                               "-httpport", "-rconport", "-maxplayers", "-bindip", "--help", "--version"})
-        EXPECT_NE(usage.find(std::string(" ") + option), std::string::npos) << option;
+    for (const tCommandLineOption& option : CommandLineOptions()) {
+        for (const char* name : {option.m_Name, option.m_Alias}) {
+            if (!name)
+                continue;
+            EXPECT_NE(commandLine.find(std::string("`") + name + "`"), std::string::npos) << name << " in README";
+            EXPECT_NE(usage.find(std::string(" ") + name), std::string::npos) << name << " in -help";
+        }
+    }
 }
