@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "Engine/ProductInfo.h"
 #include "Engine/Signalable.h"
 #include "Network/NetCompatibilityShim.h"
 #include "Server/Config/CommandLine.h"
+#include "Server/Config/ConfigKey.h"
 #include "Server/Config/ServerConfiguration.h"
 
-constexpr int NETWORK_PROTOCOL_VERSION = 29;
-constexpr const char* SERVER_VERSION_TEXT = "1.6.1";
 
 enum eSyncMethod { SYNC_METHOD_NONE = 0, SYNC_METHOD_INTERVAL = 1, SYNC_METHOD_REPLAY = 2 };
 
@@ -50,6 +50,8 @@ public:
 
     // Engine-level keys in their documented order; false on the first fatal check.
     virtual bool ParseConfig(CServerConfiguration& config);
+    // The engine-level keys of server.xml, one row each, in the order the parse reads them.
+    static const std::vector<tConfigKey<CBaseServer>>& ConfigKeys();
     // Overrides from the command line, applied after the parse and not checked again.
     void ApplyCommandLine(const tCommandLine& commandLine);
 
@@ -141,6 +143,7 @@ protected:
 public:
     // Parsed configuration (read directly by consumers).
     std::string m_LogPath;
+    std::string m_LogTimestamp;
     std::string m_BindIP;
     uint32_t m_BindAddress = 0;  // IPv4, network byte order; 0: all addresses
     std::string m_ServerName;
@@ -168,7 +171,7 @@ public:
     std::string m_Password;  // password record; empty: no password
     std::vector<std::string> m_ModuleList;
     std::vector<std::string> m_ResourceStartList;
-    std::string m_GameText = "urbo:a";
+    std::string m_GameText = DEFAULT_GAME_TEXT;
     float m_fStreamInDistance = 100.0f;
     float m_fStreamOutDistance = 200.0f;
     uint16_t m_usStreamInterval = 1000;
@@ -203,10 +206,5 @@ private:
     std::unique_ptr<CServerSession> m_pSession;
     std::unique_ptr<CServerResourceMgr> m_pResourceMgr;  // after the session: it goes first
 
-    bool ParseLimits(const CServerConfiguration& config);
-    bool ParseNetwork(const CServerConfiguration& config);
-    void ParseSync(const CServerConfiguration& config);
-    void ParseLists(const CServerConfiguration& config);
-    void ParseCVarsAndRules(const CServerConfiguration& config);
-    bool ParseStreaming(const CServerConfiguration& config);
+    void AddResourceEntry(const tConfigElement& entry);  // one entry of the resources list
 };

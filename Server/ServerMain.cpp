@@ -11,11 +11,13 @@
 #include "Engine/Context.h"
 #include "Engine/FileSystem.h"
 #include "Engine/Log.h"
+#include "Engine/ProductInfo.h"
 #include "Server/InterruptHandler.h"
 #include "Server/KeyPrompt.h"
 #include "Server/ServerResourceMgr.h"
 #include "Server/ScriptAPI/ServerScriptAPI.h"
 #include "Server/UrboServer.h"
+#include "Server/VersionReport.h"
 
 using namespace Ferrox3D;
 
@@ -39,11 +41,13 @@ void BuildUserAgent(Context& context) {
     utsname system{};
     uname(&system);
     char piece[256];
-    snprintf(piece, sizeof(piece), "Ferrox3D/%d.%d.%d", 1, 2, 0);
+    snprintf(piece, sizeof(piece), "%s/%d.%d.%d", ENGINE_NAME, ENGINE_VERSION.m_Major, ENGINE_VERSION.m_Minor,
+             ENGINE_VERSION.m_Patch);
     context.AddUserAgent(piece);
     snprintf(piece, sizeof(piece), " (%s %s)", system.sysname, system.machine);
     context.AddUserAgent(piece);
-    context.AddUserAgent("KestroServer/1.6.1");
+    snprintf(piece, sizeof(piece), "%s/%s", SERVER_PRODUCT_NAME, SERVER_VERSION_TEXT);
+    context.AddUserAgent(piece);
 }
 
 bool LoadConfiguration(CUrboServer& server, const tCommandLine& commandLine) {
@@ -97,13 +101,12 @@ bool StartServer(CUrboServer& server, const tCommandLine& commandLine) {
     return true;
 }
 
-int RunServer(int argc, char** argv) {
+int RunServer(const tCommandLine& commandLine) {
     auto pServer = std::make_unique<CUrboServer>();
     RegisterServerScriptAPI(*pServer, *pServer->GetResourceMgr().GetScripting());
     CreateServerEvents(pServer->GetResourceMgr().GetEventHandlers());
     pServer->SetRule("Version", SERVER_VERSION_TEXT);
     InstallInterruptHandler(pServer->GetQuitSignal());
-    tCommandLine commandLine = ParseCommandLine(argc, argv);
     if (!StartServer(*pServer, commandLine)) {
         WaitForKeyPress();
         return EXIT_STATUS_START_FAILED;
@@ -138,9 +141,14 @@ int RunGuarded(const std::function<int()>& body) {
 }
 
 int ServerMain(int argc, char** argv) {
+    tCommandLine commandLine = ParseCommandLine(argc, argv);
+    if (commandLine.help || commandLine.version) {
+        fputs(commandLine.help ? UsageText().c_str() : VersionReport().c_str(), stdout);
+        return EXIT_STATUS_OK;
+    }
     InitialiseLibraries();
     Context context;
     MountFileSystem(context);
     BuildUserAgent(context);
-    return RunGuarded([&] { return RunServer(argc, argv); });
+    return RunGuarded([&] { return RunServer(commandLine); });
 }

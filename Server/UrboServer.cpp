@@ -7,20 +7,9 @@
 
 using namespace Ferrox3D;
 
-namespace {
-struct tGame {
-    const char* m_Text;
-    int m_Id;
-};
-const tGame GAMES[] = {
-    {"urbo:a", GAME_URBO_A}, {"urbo:b", GAME_URBO_B}, {"urbo:c", GAME_URBO_C},
-    {"urbo:d", GAME_URBO_D}, {"torno", GAME_TORNO},
-};
-}  // namespace
-
 int FindGameId(const std::string& text) {
-    for (const tGame& game : GAMES)
-        if (strcasecmp(text.c_str(), game.m_Text) == 0)
+    for (const tGameInfo& game : GAMES)
+        if (game.m_ConfigText && strcasecmp(text.c_str(), game.m_ConfigText) == 0)
             return game.m_Id;
     return -1;
 }
@@ -28,38 +17,74 @@ int FindGameId(const std::string& text) {
 CUrboServer::CUrboServer() = default;
 CUrboServer::~CUrboServer() = default;
 
+namespace {
+using tGameKey = tConfigKey<CUrboServer>;
+bool IsGameD(const CUrboServer& server) { return server.m_GameId == GAME_URBO_D; }
+}  // namespace
+
+const std::vector<tGameKey>& CUrboServer::GameConfigKeys() {
+    using namespace ConfigParsers;
+    // Lambdas here reach the protected start-up hooks of the server.
+    static const std::vector<tGameKey> keys = {
+        // Step: the game id of the engine-level `game` key.
+        {nullptr, nullptr, nullptr, {},
+         [](CUrboServer& server, const CServerConfiguration&) {
+             server.m_GameId = FindGameId(server.m_GameText);
+             return true;
+         }},
+        {"synclocalentities", "false", &Bool<CUrboServer>, &CUrboServer::m_bSyncLocalEntities},
+        {"anticheat", nullptr,
+         [](CUrboServer& server, const tGameKey& key, const CServerConfiguration& config) {
+             for (const tConfigElement* pFile : config.GetListEntries(key.m_Name, "file")) {
+                 const std::string* pPath = pFile->GetAttribute("path");
+                 const std::string* pSrc = pFile->GetAttribute("src");
+                 if (pPath && pSrc)
+                     server.m_AntiCheatFiles.push_back(tAntiCheatFile{*pPath, *pSrc});
+             }
+             return true;
+         }},
+        // Step: the game's enumeration header becomes script constants.
+        {nullptr, nullptr, nullptr, {},
+         [](CUrboServer& server, const CServerConfiguration&) {
+             server.LoadGameHeader();
+             return true;
+         }},
+        {"pickupstreamindistance", "50", &Float<CUrboServer>, &CUrboServer::m_fPickupStreamInDistance},
+        {"pickupstreamoutdistance", "100", &Float<CUrboServer>, &CUrboServer::m_fPickupStreamOutDistance},
+        {"timesync", "true", &Bool<CUrboServer>, &CUrboServer::m_bTimeSync},
+        {"weathersync", "true", &Bool<CUrboServer>, &CUrboServer::m_bWeatherSync},
+        {"dx_nativemultiplayer", "true", &Bool<CUrboServer>, &CUrboServer::m_bNativeMultiplayer, nullptr, &IsGameD},
+        {"dx_gamemode", "8", &Int<CUrboServer>, &CUrboServer::m_DXGameMode},
+        // Step: the game's vehicle colour table; no table, no server.
+        {nullptr, nullptr, nullptr, {},
+         [](CUrboServer& server, const CServerConfiguration&) {
+             if (server.LoadVehicleColours())
+                 return true;
+             LogError("Failed to load vehicle colours!");
+             return false;
+         }},
+        // Game D's minute lasts two by default.
+        {"minuteduration", "1", &Float<CUrboServer>, &CUrboServer::m_fMinuteDuration,
+         [](CUrboServer& server, const CServerConfiguration& config) {
+             if (IsGameD(server) && !config.GetText("minuteduration"))
+                 server.m_fMinuteDuration = 2.0f;
+             return true;
+         }},
+        // Read and kept; nothing depends on them.
+        {"planes", "false", &Bool<CUrboServer>, &CUrboServer::m_bPlanes},
+        {"trains", "false", &Bool<CUrboServer>, &CUrboServer::m_bTrains},
+        {"stuntjumps", "false", &Bool<CUrboServer>, &CUrboServer::m_bStuntJumps},
+        {"uniquestuntjumps", "false", &Bool<CUrboServer>, &CUrboServer::m_bUniqueStuntJumps},
+        {"gunshops", "false", &Bool<CUrboServer>, &CUrboServer::m_bGunShops},
+        {"toiletcamera", "false", &Bool<CUrboServer>, &CUrboServer::m_bToiletCamera},
+        {"nametags", "true", &Bool<CUrboServer>, &CUrboServer::m_bNameTags},
+        {"dx_episode", "-1", &Int<CUrboServer>, &CUrboServer::m_DXEpisode},
+    };
+    return keys;
+}
+
 bool CUrboServer::ParseConfig(CServerConfiguration& config) {
-    if (!CBaseServer::ParseConfig(config))
-        return false;
-    m_GameId = FindGameId(m_GameText);
-    m_bSyncLocalEntities = config.GetBoolValue("synclocalentities", false);
-    for (const tConfigElement* pFile : config.GetListEntries("anticheat", "file")) {
-        const std::string* pPath = pFile->GetAttribute("path");
-        const std::string* pSrc = pFile->GetAttribute("src");
-        if (pPath && pSrc)
-            m_AntiCheatFiles.push_back(tAntiCheatFile{*pPath, *pSrc});
-    }
-    LoadGameHeader();
-    m_fPickupStreamInDistance = config.GetFloatValue("pickupstreamindistance", 50.0f);
-    m_fPickupStreamOutDistance = config.GetFloatValue("pickupstreamoutdistance", 100.0f);
-    m_bTimeSync = config.GetBoolValue("timesync", true);
-    m_bWeatherSync = config.GetBoolValue("weathersync", true);
-    m_bNativeMultiplayer = m_GameId == GAME_URBO_D && config.GetBoolValue("dx_nativemultiplayer", true);
-    m_DXGameMode = config.GetIntValue("dx_gamemode", 8);
-    m_bPlanes = config.GetBoolValue("planes", false);
-    m_bTrains = config.GetBoolValue("trains", false);
-    m_bStuntJumps = config.GetBoolValue("stuntjumps", false);
-    m_bUniqueStuntJumps = config.GetBoolValue("uniquestuntjumps", false);
-    m_bGunShops = config.GetBoolValue("gunshops", false);
-    m_bToiletCamera = config.GetBoolValue("toiletcamera", false);
-    m_bNameTags = config.GetBoolValue("nametags", true);
-    m_DXEpisode = config.GetIntValue("dx_episode", -1);
-    if (!LoadVehicleColours()) {
-        LogError("Failed to load vehicle colours!");
-        return false;
-    }
-    m_fMinuteDuration = config.GetFloatValue("minuteduration", m_GameId == GAME_URBO_D ? 2.0f : 1.0f);
-    return true;
+    return CBaseServer::ParseConfig(config) && ReadConfigKeys(*this, config, GameConfigKeys());
 }
 
 bool CUrboServer::LoadVehicleColours() {

@@ -2,17 +2,9 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "Engine/ProductInfo.h"
 #include "Server/BaseServer.h"
 #include "Server/VehicleColours.h"
-
-enum eGameId {
-    GAME_UNKNOWN = 0,
-    GAME_URBO_A = 1,
-    GAME_URBO_B = 2,
-    GAME_URBO_C = 3,
-    GAME_URBO_D = 5,
-    GAME_TORNO = 7,
-};
 
 struct tAntiCheatFile {
     std::string m_Path;
@@ -29,6 +21,8 @@ public:
 
     // The engine-level keys first; then the game-level ones.
     bool ParseConfig(CServerConfiguration& config) override;
+    // The game-level keys of server.xml, one row each, in the order the parse reads them.
+    static const std::vector<tConfigKey<CUrboServer>>& GameConfigKeys();
 
 protected:
     // Loads the configured game's vehicle colour table; false when there is none.

@@ -1,6 +1,7 @@
 # Targets: one core library from src/ and Server/, the executable, the server folder, tests, fuzzers, benchmarks.
 
-# Each source folder is an object library with its own dependencies; all of them make up kestro_core.
+# Each source folder is an object library that compiles against its own dependencies only; all of
+# them make up kestro_core, which hands the libraries on for linking but not their headers.
 function(kestro_folder name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   list(FILTER srcs EXCLUDE REGEX ".*/Server/Main\\.cpp$")
@@ -9,9 +10,11 @@ function(kestro_folder name dir)
   endif()
   add_library(${name} OBJECT ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  target_link_libraries(${name} PRIVATE ${ARGN})
   target_sources(kestro_core PRIVATE $<TARGET_OBJECTS:${name}>)
-  target_link_libraries(kestro_core PUBLIC ${ARGN})
+  foreach(dep IN LISTS ARGN)
+    target_link_libraries(kestro_core PRIVATE $<LINK_ONLY:${dep}>)
+  endforeach()
 endfunction()
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
@@ -38,18 +41,27 @@ kestro_folder(kestro_lua src/LuaScripting ${KESTRO_COMMON_DEPS} PkgConfig::LUA)
 kestro_folder(kestro_squirrel src/SquirrelScripting ${KESTRO_COMMON_DEPS})
 kestro_folder(kestro_server Server ${KESTRO_COMMON_DEPS} PkgConfig::ENET Boost::headers PkgConfig::CURL PkgConfig::LUA PkgConfig::MOZJS)
 
+# For code outside the language bindings that includes their headers (tests, benchmarks).
+add_library(kestro_script_headers INTERFACE)
+target_link_libraries(kestro_script_headers INTERFACE PkgConfig::MOZJS PkgConfig::LUA)
+
 include(cmake/BuiltinArchive.cmake OPTIONAL)
 
 add_executable(kestro-server ${CMAKE_SOURCE_DIR}/Server/Main.cpp)
 target_link_libraries(kestro-server PRIVATE kestro_core)
 set_target_properties(kestro-server PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/server)
 
-# The ready server folder: executable, default configuration, example resources.
-add_custom_target(kestro-server-folder ALL
+# The ready server folder: executable, default configuration, example resources. A stamp keeps a
+# second build quiet; the layout runs again when the configuration or an example changes.
+file(GLOB_RECURSE example_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+set(layout_stamp ${CMAKE_BINARY_DIR}/server-layout.stamp)
+add_custom_command(OUTPUT ${layout_stamp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/server/resources
   COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DDST=${CMAKE_BINARY_DIR}/server -P ${CMAKE_SOURCE_DIR}/cmake/LayOutServer.cmake
-  DEPENDS kestro-server
+  COMMAND ${CMAKE_COMMAND} -E touch ${layout_stamp}
+  DEPENDS ${CMAKE_SOURCE_DIR}/server.xml ${example_files} ${CMAKE_SOURCE_DIR}/cmake/LayOutServer.cmake
   COMMENT "Laying out build/server")
+add_custom_target(kestro-server-folder ALL DEPENDS kestro-server ${layout_stamp})
 
 if(KESTRO_TESTS)
   enable_testing()
@@ -66,7 +78,7 @@ if(KESTRO_TESTS)
   file(GLOB_RECURSE unit_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
   if(unit_srcs)
     add_executable(unit_tests ${unit_srcs})
-    target_link_libraries(unit_tests PRIVATE kestro_core GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(unit_tests PRIVATE kestro_core kestro_script_headers GTest::gtest GTest::gtest_main GTest::gmock)
     if(TARGET kestro_testclient)
       target_link_libraries(unit_tests PRIVATE kestro_testclient)
     endif()
@@ -99,7 +111,7 @@ if(KESTRO_BENCH)
     foreach(src ${bench_srcs})
       get_filename_component(name ${src} NAME_WE)
       add_executable(bench_${name} ${src})
-      target_link_libraries(bench_${name} PRIVATE kestro_core benchmark::benchmark benchmark::benchmark_main)
+      target_link_libraries(bench_${name} PRIVATE kestro_core kestro_script_headers benchmark::benchmark benchmark::benchmark_main)
     endforeach()
   endif()
 endif()

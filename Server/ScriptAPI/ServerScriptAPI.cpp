@@ -30,13 +30,13 @@ void DefineServerConstants(CDefineHandlers& defines) {
     } constants[] = {
         {"INVALID_NETWORK_ID", -1}, {"INVALID_CLIENT_ID", -1},
         {"CHAT_TYPE_NONE", 0}, {"CHAT_TYPE_CHAT", 1}, {"CHAT_TYPE_INFO", 2}, {"CHAT_TYPE_DEBUG", 3},
-        {"SERVER_VERSION_MAJOR", 1}, {"SERVER_VERSION_MINOR", 6}, {"SERVER_VERSION_PATCH", 1},
-        {"GAME_UNKNOWN", 0}, {"GAME_URBO_A", 1}, {"GAME_URBO_B", 2}, {"GAME_URBO_C", 3}, {"GAME_URBO_D", 5},
-        {"GAME_TORNO", 7}, {"GAME_KASTRO_ONE", 10}, {"GAME_KASTRO_TWO", 11}, {"GAME_KASTRO_THREE", 12},
-        {"GAME_KASTRO_ONE_RM", 13},
+        {"SERVER_VERSION_MAJOR", SERVER_VERSION.m_Major}, {"SERVER_VERSION_MINOR", SERVER_VERSION.m_Minor},
+        {"SERVER_VERSION_PATCH", SERVER_VERSION.m_Patch},
     };
     for (const auto& constant : constants)
         defines.Define(constant.name, constant.value);
+    for (const tGameInfo& game : GAMES)
+        defines.Define(game.m_ConstantName, game.m_Id);
 }
 
 void CreateServerEvents(EventHandlers::CEventHandlers& events) {

@@ -40,7 +40,7 @@ void CServerSession::HandleConnect(ENetPeer* pPeer, Stream* pStream) {
 
 bool CServerSession::CheckConnect(ENetPeer* pPeer, const std::string& address, const tConnectMessage& message,
                                   int32_t& slot) {
-    if (message.m_Protocol != PROTOCOL_VERSION) {  // a missing version reads as 0
+    if (message.m_Protocol != NETWORK_PROTOCOL_VERSION) {  // a missing version reads as 0
         LogWarn("CONNECT: %s (%d) revoked connection [UNSUPPORTED CLIENT]", address.c_str(),
                 static_cast<int>(message.m_Protocol));
         m_pNetSystem->Disconnect(pPeer, DISCONNECT_UNSUPPORTED_CLIENT);

@@ -34,7 +34,6 @@ constexpr uint32_t NETWORK_THREAD_INTERVAL_MS = 5;  // the network thread servic
 constexpr size_t MAX_NET_EVENTS_PER_PASS = 65536;   // events taken from the host in one servicing
 constexpr uint32_t HANDSHAKE_TIMEOUT_MS = 15000;    // a peer must send its connect message by then
 constexpr uint32_t SHUTDOWN_GOODBYE_MS = 1000;      // how long shutdown waits for disconnects to leave
-constexpr uint32_t PROTOCOL_VERSION = 29;
 constexpr size_t MAX_NICKNAME_LENGTH = 31;
 constexpr size_t MAX_PASSWORD_LENGTH = 4096;        // longest password text read from a connect message
 constexpr size_t MAX_CLIENT_DATA_ENTRIES = 65535;   // entry count is a uint16 on the wire

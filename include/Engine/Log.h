@@ -1,6 +1,7 @@
 // Process-wide logging entry points; they reach the context's console and log file.
 #pragma once
 #include <cstdarg>
+#include <string>
 #include "Engine/LogTypes.h"
 
 #if defined(__GNUC__)
@@ -27,7 +28,13 @@ public:
 };
 void SetLogSink(ILogSink* sink);  // null restores the console-only sink
 
-// Writes an already formatted message to the console only (colour, reset, line feed).
+// Writes a formatted message to the console only, each of its lines made printable
+// (MakePrintableLines) and then coloured by the level when ConsoleUsesColour().
 void PrintToConsole(eLogType level, const char* text);
+// Writes one line that is already printable to the console.
+void PrintConsoleLine(eLogType level, const std::string& line);
+// Colour only on a terminal, and never when the NO_COLOR variable is set to a non-empty value:
+// a log captured by a service manager, a pipe or a file has no escape codes.
+bool ConsoleUsesColour();
 
 }  // namespace Ferrox3D

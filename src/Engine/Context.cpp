@@ -5,6 +5,7 @@
 #include <ctime>
 #include "Engine/Clock.h"
 #include "Engine/FileSystem.h"
+#include "Engine/PrintableText.h"
 
 namespace Ferrox3D {
 
@@ -46,10 +47,15 @@ void Context::LogMessage(eLogType level, const char* format, ...) {
     va_end(args);
 }
 
+// Every line is made printable here, before the log file and the console see it, so no caller
+// can forget it: a peer's text never drives the operator's terminal or splits a log line.
 void Context::WriteLine(eLogType level, const char* text) {
+    std::vector<std::string> lines = MakePrintableLines(text);
     std::lock_guard<std::mutex> lock(m_LogLock);
-    m_FileLog.WriteToLog(level, text);
-    PrintToConsole(level, text);
+    for (const std::string& line : lines) {
+        m_FileLog.WriteToLog(level, line.c_str());
+        PrintConsoleLine(level, line);
+    }
 }
 
 void Context::AddUserAgent(const char* piece) {

@@ -1,5 +1,6 @@
 // Log file lines and banners.
 #include "Engine/FileLog.h"
+#include "Engine/ProductInfo.h"
 #include <sys/utsname.h>
 #include <cstdarg>
 #include <cstdio>
@@ -43,7 +44,7 @@ void CFileLog::Open(Stream* pStream) {
     Print("%s", DASH_LINE);
     Print("--------------------- Logging Started ----------------------");
     Print("%s", DASH_LINE);
-    Print("Ferrox %d.%d.%d", 1, 2, 0);
+    Print("%s %d.%d.%d", ENGINE_SHORT_NAME, ENGINE_VERSION.m_Major, ENGINE_VERSION.m_Minor, ENGINE_VERSION.m_Patch);
     Print("Platform: %s", "Linux");
     Print("%s %s", system.sysname, system.machine);
     Print("%s", DASH_LINE);

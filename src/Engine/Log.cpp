@@ -1,8 +1,11 @@
 // Log entry points: format, trim one trailing line feed, hand the line to the sink.
 #include "Engine/Log.h"
 #include "Engine/Limits.h"
+#include "Engine/PrintableText.h"
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -22,10 +25,23 @@ const char* ConsoleColour(eLogType level) {
 }
 }  // namespace
 
-void PrintToConsole(eLogType level, const char* text) {
+bool ConsoleUsesColour() {
+    const char* noColour = getenv("NO_COLOR");
+    return isatty(STDOUT_FILENO) && !(noColour && *noColour);
+}
+
+void PrintConsoleLine(eLogType level, const std::string& line) {
     std::lock_guard<std::mutex> lock(g_ConsoleLock);
-    fprintf(stdout, "%s%s\x1b[0;0m\n", ConsoleColour(level), text);
+    if (ConsoleUsesColour())
+        fprintf(stdout, "%s%s\x1b[0;0m\n", ConsoleColour(level), line.c_str());
+    else
+        fprintf(stdout, "%s\n", line.c_str());
     fflush(stdout);
+}
+
+void PrintToConsole(eLogType level, const char* text) {
+    for (const std::string& line : MakePrintableLines(text))
+        PrintConsoleLine(level, line);
 }
 
 void SetLogSink(ILogSink* sink) { g_pSink.store(sink); }

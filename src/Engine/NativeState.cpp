@@ -29,7 +29,10 @@ bool CNativeState::Error(const char* format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
-    snprintf(m_Error, sizeof(m_Error), "%s", message);
+    // The last error keeps the first LAST_ERROR_BUFFER - 1 bytes of a longer message.
+    size_t length = strnlen(message, sizeof(m_Error) - 1);
+    memcpy(m_Error, message, length);
+    m_Error[length] = '\0';
     SetError("%s", message);
     m_bHasError = true;
     return false;
@@ -189,7 +192,7 @@ CFunction* CNativeState::CheckFunction(size_t index) {
 
 Stream* CNativeState::CheckStream(size_t index) {
     ReflectedClass* pStreamClass = m_pScripting ? m_pScripting->GetGlobal()->GetStreamClass() : nullptr;
-    CBaseObject* pObject;
+    CBaseObject* pObject = nullptr;
     if (!pStreamClass || !CheckClass(pStreamClass, index, false, pObject)) {
         if (!m_bHasError)
             TypeError("Stream", index);

@@ -110,7 +110,7 @@ bool ToJS(JSContext* cx, const CArgument* pValue, JS::MutableHandleValue out, bo
         return false;
     }
     ReflectedNamespace* pGlobal = CJSScripting::FromContext(cx)->GetScripting()->GetGlobal();
-    switch (pValue ? pValue->GetType() : ARGUMENT_UNDEFINED) {
+    switch (pValue ? pValue->GetType() : static_cast<uint8_t>(ARGUMENT_UNDEFINED)) {
     case ARGUMENT_NIL: out.setNull(); return true;
     case ARGUMENT_UNDEFINED: out.setUndefined(); return true;
     case ARGUMENT_BOOLEAN: out.setBoolean(pValue->ToBoolean()); return true;

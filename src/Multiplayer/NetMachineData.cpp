@@ -44,7 +44,7 @@ void CNetMachine::SendDataChange(const std::string& key, const CArgument* pValue
     writer.WriteInt32(m_Index);
     writer.WriteUInt16(1);
     writer.WriteString(key);
-    writer.WriteUInt8(pValue ? pValue->GetType() : ARGUMENT_NIL);
+    writer.WriteUInt8(pValue ? pValue->GetType() : static_cast<uint8_t>(ARGUMENT_NIL));
     if (pValue && !pValue->Write(&packet))
         return;
     SendToEveryone(packet);

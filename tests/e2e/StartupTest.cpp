@@ -14,7 +14,7 @@ std::string ListeningLine(uint16_t port, int players) {
     return "Server is now listening on port " + std::to_string(port) + " max players " + std::to_string(players) + "...";
 }
 
-// Starts with the configuration and stdin closed; expects exit 1 after the message.
+// Starts with the configuration and stdin closed; expects exit 1 after the message, at once.
 void ExpectRefusal(const std::string& xml, const std::string& message, std::vector<std::string> args = {}) {
     CServerProcess server;
     if (!xml.empty())
@@ -25,7 +25,7 @@ void ExpectRefusal(const std::string& xml, const std::string& message, std::vect
     server.CloseInput();
     EXPECT_TRUE(server.WaitForLine(message)) << server.Output();
     EXPECT_EQ(server.WaitForExit(), 1) << server.Output();
-    EXPECT_TRUE(server.HasLine("Press any key to continue ...")) << server.Output();
+    EXPECT_FALSE(server.HasLine("Press any key")) << server.Output();  // no terminal, no key to wait for
     EXPECT_FALSE(server.HasLine("Server is now listening")) << server.Output();
 }
 

@@ -3,16 +3,15 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "Engine/ProductInfo.h"
 #include "WireValue.h"
 
 namespace TestClient {
 
 using Bytes = std::vector<uint8_t>;
 
-enum eDefaultGame : uint8_t { GAME_URBO_A = 1 };
-
 struct tConnectRequest {
-    uint32_t m_Protocol = 29;
+    uint32_t m_Protocol = NETWORK_PROTOCOL_VERSION;
     uint32_t m_Version[4] = {1, 0, 0, 0};
     std::string m_Password;
     std::string m_Nickname = "Player";

@@ -1,5 +1,7 @@
 // Command-line options: case, values, refusals and the player clamp.
 #include <gtest/gtest.h>
+#include <fstream>
+#include <sstream>
 #include "Server/BaseServer.h"
 #include "Server/Config/CommandLine.h"
 
@@ -50,4 +52,41 @@ TEST(CommandLine, OverridesApplyAfterTheParse) {
     EXPECT_EQ(server.m_usPort, 1);
     EXPECT_EQ(server.m_MaxPlayers, 200);  // not checked against the configuration's limit
     EXPECT_TRUE(server.m_bMultithreaded);
+}
+
+TEST(CommandLine, HelpAndVersionInEitherSpelling) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+        bool version;
+    };
+    const Case cases[] = {
+        {{"-help"}, true, false},       {{"--HELP"}, true, false},     {{"-version"}, false, true},
+        {{"--version"}, false, true},   {{"-port", "-help"}, false, false},  // a value, not an option
+        {{"---help", "help"}, false, false},
+    };
+    for (const Case& c : cases) {
+        tCommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.help, c.help) << c.args.front();
+        EXPECT_EQ(line.version, c.version) << c.args.front();
+    }
+}
+
+TEST(CommandLine, ReadmeAndHelpListEveryOption) {
+    std::ifstream file(std::string(KESTRO_TEST_DATA) + "/../../README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    std::string text = readme.str();
+    size_t section = text.find("## Command line");
+    ASSERT_NE(section, std::string::npos);
+    std::string commandLine = text.substr(section, text.find("\n## ", section + 1) - section);
+    std::string usage = UsageText();
+    for (const tCommandLineOption& option : CommandLineOptions()) {
+        for (const char* name : {option.m_Name, option.m_Alias}) {
+            if (!name)
+                continue;
+            EXPECT_NE(commandLine.find(std::string("`") + name + "`"), std::string::npos) << name << " in README";
+            EXPECT_NE(usage.find(std::string(" ") + name), std::string::npos) << name << " in -help";
+        }
+    }
 }
