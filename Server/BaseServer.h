@@ -107,6 +107,8 @@ public:
     // PACKET_NETWORK_EVENT to the client (nothing for the console), or to everyone without one;
     // false when a value cannot go on the wire.
     bool SendNetworkEvent(CNetMachine* pClient, const char* name, const Ferrox3D::CArgumentArray& arguments);
+    // Resolves element ids in network-event values; none until there are network objects.
+    virtual Ferrox3D::INetObjectResolver* GetNetObjectResolver() { return nullptr; }
 
 protected:
     // The steps of one pass, in order; later subsystems fill them.
@@ -133,10 +135,6 @@ protected:
 
     bool ReadPassword(const CServerConfiguration& config, const char* key, std::string& record);
 
-    // Chat, command, network-event and key messages of a client past the handshake; false for other ids.
-    virtual bool ProcessPlayerMessage(CNetMachine* pClient, uint32_t id, Ferrox3D::Stream* pStream);
-    // Resolves element ids in network-event values; none until there are network objects.
-    virtual Ferrox3D::INetObjectResolver* GetNetObjectResolver() { return nullptr; }
 
 public:
     // Parsed configuration (read directly by consumers).
@@ -190,11 +188,6 @@ protected:
     uint32_t m_SyncTimer = 0;
 
 private:
-    void HandleChat(CNetMachine* pClient, Ferrox3D::Stream* pStream);
-    void HandleCommand(CNetMachine* pClient, Ferrox3D::Stream* pStream);
-    void HandleNetworkEvent(CNetMachine* pClient, Ferrox3D::Stream* pStream);
-    void HandleKeyEvent(CNetMachine* pClient, Ferrox3D::Stream* pStream);
-    void DropMalformed(CNetMachine* pClient, uint32_t id);
 
     std::unique_ptr<CServerScripting> m_pScripting;
     std::unique_ptr<CConsoleInput> m_pConsoleInput;
