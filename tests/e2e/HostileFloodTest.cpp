@@ -42,8 +42,10 @@ protected:
         m_pBob = m_Game.Player("Bob");
     }
 
-    // Bob hears the chat line from the server while Mallory's traffic flows.
-    bool BobHears(const std::string& line, CTestClient* pMallory, uint32_t timeoutMs = CLIENT_WAIT_MS) {
+    // Bob hears the chat line from the server while Mallory's traffic flows. The wait is generous:
+    // a flood shares the server's socket with Bob, and a datagram of his lost there is resent
+    // only after ENet's retransmission time-out.
+    bool BobHears(const std::string& line, CTestClient* pMallory, uint32_t timeoutMs = 3 * CLIENT_WAIT_MS) {
         auto pump = [&] {
             m_pBob->Service(1);
             if (pMallory)
@@ -70,18 +72,34 @@ protected:
 }  // namespace
 
 // 20,000 events with 4 KB names that no handler knows: a handful of lines, not tens of megabytes.
+// The flood takes a while to cross ENet; Bob talks throughout, for at most 30 seconds.
 TEST_F(HostileFloodTest, UnboundEventsWithLongNamesCannotFloodTheLog) {
     Start();
     auto pMallory = m_Game.Player("Mallory");
-    for (int i = 0; i < 20000; ++i)
-        pMallory->SendNetworkEvent(std::string(4096, 'N') + std::to_string(i));
-    for (int round = 0; round < 5; ++round)
+    for (int i = 0; i < 20000; ++i) {
+        std::string number = std::to_string(i);
+        pMallory->SendNetworkEvent(std::string(Ferrox3D::MAX_NETWORK_EVENT_NAME - number.size(), 'N') + number);
+    }
+    pMallory->SendChat("done");
+    auto floodIsOver = [&] {
+        for (const auto& chat : m_pBob->Mirror().m_Chat)
+            if (chat.m_Text == "Mallory: done")
+                return true;
+        return pMallory->WasDisconnected();
+    };
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (int round = 0; round < 5 || (std::chrono::steady_clock::now() < deadline && !floodIsOver()); ++round) {
         ASSERT_TRUE(BobIsHeard("round " + std::to_string(round), pMallory.get())) << round;
+        m_pBob->WaitFor([] { return false; }, 200, [&] { ServiceAll({m_pBob.get(), pMallory.get()}); });
+    }
     CServerProcess& server = m_Game.m_Process;
     EXPECT_TRUE(server.IsRunning());
-    EXPECT_LE(CountLines(server, "not bound serverside"), Ferrox3D::WARNINGS_PER_CLIENT);
+    EXPECT_EQ(CountLines(server, "not bound serverside"), Ferrox3D::WARNINGS_PER_CLIENT) << server.Output();
     EXPECT_EQ(CountLines(server, std::string(Ferrox3D::MAX_ECHOED_NAME + 1, 'N')), 0u);
-    EXPECT_LT(server.Output().size(), 8u * 1024) << "the log grew by " << server.Output().size() << " bytes";
+    size_t logBytes = 0;
+    for (const std::string& line : server.Lines())
+        logBytes += line.rfind("Bob: round", 0) == 0 ? 0 : line.size() + 1;
+    EXPECT_LT(logBytes, 4u * 1024) << server.Output();
 }
 
 // Each such event is refused after MAX_WIRE_VALUES values, before any script sees it; a script
