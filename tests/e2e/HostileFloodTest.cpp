@@ -43,8 +43,7 @@ protected:
     }
 
     // Bob hears the chat line from the server while Mallory's traffic flows. The wait is generous:
-    // a flood shares the server's socket with Bob, and a datagram of his lost there is resent
-    // only after ENet's retransmission time-out.
+    // the flood competes with Bob for the server's socket and for this machine's time.
     bool BobHears(const std::string& line, CTestClient* pMallory, uint32_t timeoutMs = 3 * CLIENT_WAIT_MS) {
         auto pump = [&] {
             m_pBob->Service(1);
@@ -79,6 +78,8 @@ TEST_F(HostileFloodTest, UnboundEventsWithLongNamesCannotFloodTheLog) {
     for (int i = 0; i < 20000; ++i) {
         std::string number = std::to_string(i);
         pMallory->SendNetworkEvent(std::string(Ferrox3D::MAX_NETWORK_EVENT_NAME - number.size(), 'N') + number);
+        if (i % 256 == 0)
+            ServiceAll({m_pBob.get(), pMallory.get()});  // building the flood takes a while: Bob must not time out
     }
     pMallory->SendChat("done");
     auto floodIsOver = [&] {
