@@ -35,10 +35,10 @@ size_t CountLines(const CServerProcess& server, const std::string& text) {
     return count;
 }
 
-class HostileFloodTest : public ::testing::Test {
+class HostileFloodTest : public ::testing::TestWithParam<bool> {
 protected:
     void Start(const std::string& keys = "") {
-        ASSERT_TRUE(m_Game.Start(keys, false)) << m_Game.m_Process.Output();
+        ASSERT_TRUE(m_Game.Start(keys, GetParam())) << m_Game.m_Process.Output();
         m_pBob = m_Game.Player("Bob");
     }
 
@@ -72,7 +72,7 @@ protected:
 
 // 20,000 events with 4 KB names that no handler knows: a handful of lines, not tens of megabytes.
 // The flood takes a while to cross ENet; Bob talks throughout, for at most 30 seconds.
-TEST_F(HostileFloodTest, UnboundEventsWithLongNamesCannotFloodTheLog) {
+TEST_P(HostileFloodTest, UnboundEventsWithLongNamesCannotFloodTheLog) {
     Start();
     auto pMallory = m_Game.Player("Mallory");
     for (int i = 0; i < 20000; ++i) {
@@ -105,7 +105,7 @@ TEST_F(HostileFloodTest, UnboundEventsWithLongNamesCannotFloodTheLog) {
 
 // Each such event is refused after MAX_WIRE_VALUES values, before any script sees it; a script
 // handler of the name still gets honest events.
-TEST_F(HostileFloodTest, HalfAMillionEmptyArraysAreRefusedCheaply) {
+TEST_P(HostileFloodTest, HalfAMillionEmptyArraysAreRefusedCheaply) {
     WriteScriptResource(m_Game.m_Process, "resources/listener", "javascript", "main.js",
                         "addNetworkHandler('flood', function(client, value) {\n"
                         "  console.log('flood handled with ' + JSON.stringify(value));\n"
@@ -133,7 +133,7 @@ TEST_F(HostileFloodTest, HalfAMillionEmptyArraysAreRefusedCheaply) {
 
 // Names with terminal escapes, C1 controls, broken UTF-8 or direction overrides are refused as
 // invalid, and none of their bytes reach the log.
-TEST_F(HostileFloodTest, NonPrintableNicknamesAreRefused) {
+TEST_P(HostileFloodTest, NonPrintableNicknamesAreRefused) {
     Start();
     const std::string names[] = {
         "\x1b[2J\x1b[31mroot",       // C0 escape sequence
@@ -158,3 +158,6 @@ TEST_F(HostileFloodTest, NonPrintableNicknamesAreRefused) {
             EXPECT_EQ(line.find(bad), std::string::npos) << line;
     EXPECT_EQ(m_pBob->Mirror().m_Clients.size(), 2u);  // the console and Bob: nobody else got in
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreadingModes, HostileFloodTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "NetworkThread" : "MainThread"; });
