@@ -109,6 +109,8 @@ public:
     // PACKET_NETWORK_EVENT to the client (nothing for the console), or to everyone without one;
     // false when a value cannot go on the wire.
     bool SendNetworkEvent(CNetMachine* pClient, const char* name, const Ferrox3D::CArgumentArray& arguments);
+    // Resolves element ids in network-event values; none until there are network objects.
+    virtual Ferrox3D::INetObjectResolver* GetNetObjectResolver() { return nullptr; }
 
 protected:
     // The steps of one pass, in order; later subsystems fill them.
@@ -135,10 +137,6 @@ protected:
 
     bool ReadPassword(const CServerConfiguration& config, const char* key, std::string& record);
 
-    // Chat, command, network-event and key messages of a client past the handshake; false for other ids.
-    virtual bool ProcessPlayerMessage(CNetMachine* pClient, uint32_t id, Ferrox3D::Stream* pStream);
-    // Resolves element ids in network-event values; none until there are network objects.
-    virtual Ferrox3D::INetObjectResolver* GetNetObjectResolver() { return nullptr; }
 
 public:
     // Parsed configuration (read directly by consumers).
@@ -195,11 +193,6 @@ protected:
 private:
     // Every script function, class and constant of the script root, in documentation order.
     void RegisterScriptRoot();
-    void HandleChat(CNetMachine* pClient, Ferrox3D::Stream* pStream);
-    void HandleCommand(CNetMachine* pClient, Ferrox3D::Stream* pStream);
-    void HandleNetworkEvent(CNetMachine* pClient, Ferrox3D::Stream* pStream);
-    void HandleKeyEvent(CNetMachine* pClient, Ferrox3D::Stream* pStream);
-    void DropMalformed(CNetMachine* pClient, uint32_t id);
 
     std::unique_ptr<CServerScripting> m_pScripting;
     std::unique_ptr<CConsoleInput> m_pConsoleInput;

@@ -22,15 +22,13 @@ void CServerSession::Refuse(ENetPeer* pPeer, uint32_t reason, const char* format
     m_pNetSystem->Disconnect(pPeer, reason);
 }
 
-void CServerSession::HandleConnect(ENetPeer* pPeer, Stream* pStream) {
+void CServerSession::Connect(ENetPeer* pPeer, const tConnectMessage& message) {
     CIPAddress address;
     std::string text;
     if (!m_pNetSystem->GetIPAddress(pPeer, address) || !address.ToString(text))
         return Refuse(pPeer, DISCONNECT_BAD_ADDRESS, nullptr, text);
-    if (m_BanList.IsBanned(text))  // before anything of the message is read
+    if (m_BanList.IsBanned(text))  // before any field of the message counts
         return Refuse(pPeer, DISCONNECT_BANNED, "CONNECT: %s revoked connection [BANNED]", text);
-    tConnectMessage message;
-    ReadConnectMessage(pStream, message);
     int32_t slot;
     if (!CheckConnect(pPeer, text, message, slot))
         return;

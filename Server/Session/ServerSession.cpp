@@ -2,7 +2,10 @@
 #include "Server/Session/ServerSession.h"
 #include "Engine/BinaryIO.h"
 #include "Engine/Log.h"
+#include "Multiplayer/PlayerMessages.h"
 #include "Server/BaseServer.h"
+#include "Server/Session/ClientMessages.h"
+#include "Server/Session/ClientWarnings.h"
 #include "Server/UrboServer.h"
 
 using namespace Ferrox3D;
@@ -19,6 +22,7 @@ bool CServerSession::Open() {
 }
 
 void CServerSession::Update() {
+    HandleWaitingMessages();
     if (m_pNetSystem)
         m_pNetSystem->Update();
 }
@@ -59,24 +63,64 @@ void CServerSession::OnPlayerDisconnect(ENetPeer* pPeer, uint32_t reason) {
         RemoveClient(pClient, reason);
 }
 
-bool CServerSession::ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* pStream) {
+void CServerSession::ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* pStream) {
+    const tClientMessage* pRow = FindClientMessage(id);
+    if (!pRow)
+        return;  // ids no client may send are ignored
     CNetMachine* pClient = m_Machines.GetMachineFromPeer(peer.m_pPeer);
-    if (id == PACKET_CONNECT) {
-        if (!pClient)
-            HandleConnect(peer.m_pPeer, pStream);
-        return true;
-    }
+    if ((pRow->m_Sender == SENDER_PEER) != (pClient == nullptr))
+        return;  // only the connect message counts before the handshake, and only then
     if (!pClient)
-        return true;  // nothing but the connect message counts before the handshake
-    switch (id) {
-    case PACKET_JOIN: HandleJoin(pClient); return true;
-    case PACKET_DISCONNECT: HandleLeave(pClient, pStream); return true;
-    default: return false;
+        return Dispatch(id, peer.m_pPeer, nullptr, pStream);
+    if (pClient->m_Inbound.Admit(static_cast<size_t>(pStream->GetLength() - pStream->Tell())))
+        return Dispatch(id, peer.m_pPeer, pClient, pStream);
+    Defer(pClient, id, pStream);
+}
+
+void CServerSession::Dispatch(uint32_t id, ENetPeer* pPeer, CNetMachine* pClient, Stream* pStream) {
+    const tClientMessage* pRow = FindClientMessage(id);
+    Strong<CNetMachine> keep(pClient);
+    tMessageReader in;
+    in.m_pStream = pStream;
+    in.m_pResolver = m_Server.GetNetObjectResolver();
+    if (pRow->m_Process({m_Server, pPeer, pClient}, in) || !pClient)
+        return;
+    if (in.m_Failures.empty())
+        WarnAboutClient(*pClient, "Dropped a malformed %s message from %s", pRow->m_Name,
+                        EchoedName(pClient->GetName()).c_str());
+    for (const std::string& failure : in.m_Failures)
+        WarnAboutClient(*pClient, "%s", failure.c_str());
+}
+
+// Waiting keeps an honest client's burst in order; a client whose backlog outgrows the limits is
+// not reading at a pace the server can serve and is disconnected.
+void CServerSession::Defer(CNetMachine* pClient, uint32_t id, Stream* pStream) {
+    std::vector<uint8_t> body(static_cast<size_t>(pStream->GetLength() - pStream->Tell()));
+    if (!body.empty())
+        pStream->Read(body.data(), body.size());
+    if (pClient->m_Inbound.Defer(id, body.data(), body.size()))
+        return;
+    LogWarn("Disconnected %s: it sent more than the server could handle (%zu messages waiting)",
+            EchoedName(pClient->GetName()).c_str(), pClient->m_Inbound.GetWaitingCount());
+    pClient->m_Inbound.Clear();
+    DisconnectClient(pClient, DISCONNECT_NONE);
+}
+
+void CServerSession::HandleWaitingMessages() {
+    std::vector<Strong<CNetMachine>> clients;
+    m_Machines.ForEach([&](CNetMachine* pClient) { clients.emplace_back(pClient); });
+    for (const Strong<CNetMachine>& pClient : clients) {
+        pClient->m_Inbound.NewPass();
+        tWaitingMessage message;
+        while (pClient->m_Index >= 0 && pClient->m_Inbound.TakeWaiting(message)) {
+            CMemoryStream body(message.m_Body.data(), message.m_Body.size());
+            Dispatch(message.m_Id, pClient->m_pPeer, pClient, &body);
+        }
     }
 }
 
 // A repeated join message is ignored: joining twice would announce the client twice.
-void CServerSession::HandleJoin(CNetMachine* pClient) {
+void CServerSession::Join(CNetMachine* pClient) {
     if (pClient->m_bJoined)
         return;
     Strong<CNetMachine> keep(pClient);
@@ -93,13 +137,6 @@ void CServerSession::HandleJoin(CNetMachine* pClient) {
     pClient->SendPacket(&complete);
 }
 
-void CServerSession::HandleLeave(CNetMachine* pClient, Stream* pStream) {
-    uint32_t reason;
-    if (!CBinaryReader(pStream).ReadUInt32(reason))
-        reason = DISCONNECT_CLIENT_QUIT;
-    DisconnectClient(pClient, reason);
-}
-
 void CServerSession::DisconnectClient(CNetMachine* pClient, uint32_t reason) {
     if (!pClient || pClient->m_bConsole || pClient->m_Index < 0)
         return;
@@ -113,6 +150,7 @@ void CServerSession::RemoveClient(CNetMachine* pClient, uint32_t reason) {
         return;
     Strong<CNetMachine> keep(pClient);
     pClient->m_bLeaving = true;
+    pClient->m_Inbound.Clear();
     RaisePlayerQuit(pClient, reason);
     int32_t index = pClient->m_Index;
     --m_PlayerCount;

@@ -39,8 +39,15 @@ public:
     // The transport's events, forwarded by the server.
     bool OnPlayerConnect(ENetPeer* pPeer);
     void OnPlayerDisconnect(ENetPeer* pPeer, uint32_t reason);
-    // Handles the session messages of this layer; false for ids it leaves to others.
-    bool ProcessPacket(const tPeerInfo& peer, uint32_t id, Ferrox3D::Stream* pStream);
+    // A received message: looked up in the client message table, checked against who may send
+    // it, and handled now or, when its client has spent this pass's budget, in a later pass.
+    void ProcessPacket(const tPeerInfo& peer, uint32_t id, Ferrox3D::Stream* pStream);
+
+    // The handshake on a connect message from a peer without a record: the ordered checks, then the
+    // new record and its welcome.
+    void Connect(ENetPeer* pPeer, const tConnectMessage& message);
+    // The join message; a repeated one is ignored.
+    void Join(CNetMachine* pClient);
 
     // Removes the client at once (OnPlayerQuit with the reason), then disconnects its peer.
     void DisconnectClient(CNetMachine* pClient, uint32_t reason);
@@ -55,14 +62,15 @@ public:
     CENetSystem* GetNetSystem() { return m_pNetSystem.get(); }
 
 private:
-    void HandleConnect(ENetPeer* pPeer, Ferrox3D::Stream* pStream);
+    void Dispatch(uint32_t id, ENetPeer* pPeer, CNetMachine* pClient, Ferrox3D::Stream* pStream);
+    // Messages that waited for this pass, each client's in order, within the new pass's budget.
+    void HandleWaitingMessages();
+    void Defer(CNetMachine* pClient, uint32_t id, Ferrox3D::Stream* pStream);
     // The ordered checks; a refusal has been logged and answered when it returns false.
     bool CheckConnect(ENetPeer* pPeer, const std::string& address, const tConnectMessage& message, int32_t& slot);
     void Refuse(ENetPeer* pPeer, uint32_t reason, const char* format, const std::string& who);
     CNetMachine* Admit(ENetPeer* pPeer, const CIPAddress& address, const std::string& name, int32_t slot);
     void Welcome(CNetMachine* pClient);
-    void HandleJoin(CNetMachine* pClient);
-    void HandleLeave(CNetMachine* pClient, Ferrox3D::Stream* pStream);
     void RemoveClient(CNetMachine* pClient, uint32_t reason);
     void SendCvars(CNetMachine* pClient);
     void SendConnectAccepted(CNetMachine* pClient);

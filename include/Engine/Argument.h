@@ -9,6 +9,7 @@ namespace Ferrox3D {
 
 class CBinaryReader;
 class CBinaryWriter;
+class CWireRead;
 class CFunction;
 class ReflectedClass;
 class Stream;
@@ -115,8 +116,11 @@ public:
     virtual CArgument* Clone() const;
 
     // Wire form: the payload only; the tag is the container's business.
-    // Read fails cleanly on truncated, oversized or too deeply nested input.
+    // Read fails cleanly on truncated, oversized or too deeply nested input, and on input that
+    // would make more than MAX_WIRE_VALUES values; the first form logs why, the second leaves
+    // the reason in `read` for the caller.
     bool Read(Stream* pStream);
+    bool Read(Stream* pStream, CWireRead& read);
     // All or nothing: a value that cannot go on the wire (objects, functions, language
     // references, arrays over 255 elements, nesting deeper than MAX_VALUE_DEPTH) or a stream
     // that refuses the bytes fails the write and leaves the stream as it was.
@@ -125,7 +129,7 @@ public:
     bool GetSize(size_t& size) const;
 
     // Building blocks of the above, used by containers for their elements.
-    virtual bool ReadPayload(CBinaryReader& in, int depth);
+    virtual bool ReadPayload(CBinaryReader& in, CWireRead& read, int depth);
     virtual bool WritePayload(CBinaryWriter& out) const;
     // Whether the value can be written; logs why not.
     virtual bool CanWrite(int depth) const;

@@ -51,7 +51,7 @@ public:
     void Move(CArgumentArray* pTarget);
 
     CArgument* Clone() const override;
-    bool ReadPayload(CBinaryReader& in, int depth) override;
+    bool ReadPayload(CBinaryReader& in, CWireRead& read, int depth) override;
     bool WritePayload(CBinaryWriter& out) const override;
     bool CanWrite(int depth) const override;
     size_t GetPayloadSize() const override;

@@ -14,7 +14,7 @@ public:
     const T& GetValue() const { return m_Value; }
     void SetValue(const T& value) { m_Value = value; }
     CArgument* Clone() const override { return new CArgumentScalar(m_Value); }
-    bool ReadPayload(CBinaryReader& in, int depth) override;
+    bool ReadPayload(CBinaryReader& in, CWireRead& read, int depth) override;
     bool WritePayload(CBinaryWriter& out) const override;
     bool CanWrite(int depth) const override { return true; }
     size_t GetPayloadSize() const override;
@@ -46,7 +46,7 @@ public:
     const uint8_t* GetData() const { return reinterpret_cast<const uint8_t*>(m_Data.data()); }
     size_t GetLength() const { return m_Data.size(); }
     CArgument* Clone() const override { return new CArgumentText(m_Data.data(), m_Data.size()); }
-    bool ReadPayload(CBinaryReader& in, int depth) override;
+    bool ReadPayload(CBinaryReader& in, CWireRead& read, int depth) override;
     bool WritePayload(CBinaryWriter& out) const override;
     bool CanWrite(int depth) const override;
     size_t GetPayloadSize() const override;
@@ -92,7 +92,7 @@ public:
     CArgumentNetObject(CBaseObject* pObject, int32_t id, INetObjectResolver* pResolver = nullptr);
     int32_t GetId() const { return m_Id; }
     CArgument* Clone() const override;
-    bool ReadPayload(CBinaryReader& in, int depth) override;
+    bool ReadPayload(CBinaryReader& in, CWireRead& read, int depth) override;
     bool WritePayload(CBinaryWriter& out) const override;
     bool CanWrite(int depth) const override { return true; }
     size_t GetPayloadSize() const override { return 4; }

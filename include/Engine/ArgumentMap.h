@@ -28,7 +28,7 @@ public:
     Entries::const_iterator end() const { return m_Entries.end(); }
 
     CArgument* Clone() const override;
-    bool ReadPayload(CBinaryReader& in, int depth) override;
+    bool ReadPayload(CBinaryReader& in, CWireRead& read, int depth) override;
     bool WritePayload(CBinaryWriter& out) const override;
     bool CanWrite(int depth) const override;
     size_t GetPayloadSize() const override;

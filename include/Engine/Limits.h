@@ -26,6 +26,7 @@ constexpr size_t MAX_WIRE_STRING = 1024 * 1024;      // largest string inside a 
 constexpr size_t MAX_PEER_WAITING_DATA = 4 * 1024 * 1024;  // buffered incoming data of one peer
 constexpr int MAX_VALUE_DEPTH = 32;               // nesting of arrays and maps in a wire value
 constexpr size_t MAX_WIRE_ARRAY_ELEMENTS = 255;   // array counts are one byte on the wire
+constexpr size_t MAX_WIRE_VALUES = 16384;         // values (array elements and map entries) one read may make
 
 // Transport and handshake
 constexpr size_t MAX_NET_PEERS = 4095;              // ENet peers of the game port
@@ -41,13 +42,23 @@ constexpr size_t MAX_CLIENT_DATA_ENTRIES = 65535;   // entry count is a uint16 o
 // Console
 constexpr size_t CONSOLE_LINE_MAX = 255;          // longest console command line in bytes
 constexpr size_t CONSOLE_READ_BUFFER = 4096;      // the input thread reads at most 4095 bytes per line
-constexpr size_t COMMAND_PARAMETERS_MAX = 255;    // longest parameter text a command handler receives
 
 // Chat, commands, network events and keys from clients
 constexpr uint32_t MAX_CHAT_LENGTH = 4096;        // bytes of one chat line
-constexpr uint32_t MAX_COMMAND_LENGTH = 4096;     // bytes of a command name or its parameters on the wire
+constexpr uint32_t MAX_COMMAND_LENGTH = 4096;     // bytes of a command name on the wire
+// Longest parameter text of a command, from a client (a longer one is a malformed message), the
+// console or a script.
+constexpr size_t COMMAND_PARAMETERS_MAX = 255;
 constexpr size_t MAX_NETWORK_EVENT_NAME = 4096;   // bytes of a network event name
-constexpr uint32_t MALFORMED_WARNINGS_PER_CLIENT = 8;  // warnings logged per client about bad messages
+constexpr uint32_t WARNINGS_PER_CLIENT = 8;       // log lines a client's messages may cause, in all
+constexpr size_t MAX_ECHOED_NAME = 64;            // bytes of a peer's text (names) repeated in a log line
+
+// What one client's messages may cost the main loop in one pass; the rest waits for the next
+// pass, and a client whose waiting messages exceed the backlog limits is disconnected.
+constexpr size_t INBOUND_MESSAGES_PER_PASS = 64;
+constexpr size_t INBOUND_BYTES_PER_PASS = 64 * 1024;    // a larger message still goes first in a pass
+constexpr size_t INBOUND_BACKLOG_MESSAGES = 4096;
+constexpr size_t INBOUND_BACKLOG_BYTES = 4 * 1024 * 1024;
 
 // Scripting
 constexpr size_t LAST_ERROR_BUFFER = 1024;        // the engine's last error text

@@ -5,6 +5,7 @@
 #include "Engine/ArgumentMap.h"
 #include "Engine/ObjectModel.h"
 #include "Engine/Stream.h"
+#include "Multiplayer/InboundQueue.h"
 #include "Network/IPAddress.h"
 #include "Network/Packet.h"
 
@@ -62,7 +63,8 @@ public:
     bool m_bConsole = false;
     bool m_bStreamingEnabled = true;
     bool m_bLeaving = false;  // set while the disconnect path runs, so it runs once
-    uint32_t m_MalformedCount = 0;  // malformed messages received; only the first few are logged
+    uint32_t m_WarningCount = 0;  // log lines its messages caused; only WARNINGS_PER_CLIENT are written
+    CInboundQueue m_Inbound;      // its messages' budget in this pass, and those that wait
 
 private:
     void SendDataChange(const std::string& key, const Ferrox3D::CArgument* pValue);

@@ -28,7 +28,11 @@ setInterval(function () {
 }, 10 * 60 * 1000);
 
 // Client scripts may send "greeter.ping" with a number; the server answers with the same number.
+// Anything else a client sends is ignored: answer only with values you have checked, because
+// objects, functions and other script values cannot travel back over the network.
 addNetworkHandler("greeter.ping", function (client, value) {
+	if (typeof value != "number" || !Number.isFinite(value))
+		return;
 	triggerNetworkEvent("greeter.pong", client, value);
 });
 

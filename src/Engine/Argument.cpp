@@ -4,6 +4,7 @@
 #include "Engine/ArgumentMap.h"
 #include "Engine/BinaryIO.h"
 #include "Engine/Log.h"
+#include "Engine/WireRead.h"
 #include "Engine/NumberConversion.h"
 #include "Engine/Reflection.h"
 #include "Engine/ScriptStream.h"
@@ -186,8 +187,17 @@ CArgument* CArgument::Clone() const {
 // Wire entry points. A value is checked whole before any byte is produced, then written into a
 // scratch buffer and handed to the stream in one piece, so a refusal never leaves half a value.
 bool CArgument::Read(Stream* pStream) {
+    CWireRead read;
+    if (Read(pStream, read))
+        return true;
+    if (!read.GetFailure().empty())
+        LogWarn("%s", read.GetFailure().c_str());
+    return false;
+}
+
+bool CArgument::Read(Stream* pStream, CWireRead& read) {
     CBinaryReader in(pStream);
-    return ReadPayload(in, 0);
+    return ReadPayload(in, read, 0);
 }
 
 bool CArgument::Write(Stream* pStream) const {
@@ -212,7 +222,7 @@ bool CArgument::GetSize(size_t& size) const {
     return true;
 }
 
-bool CArgument::ReadPayload(CBinaryReader&, int) { return IsNull(); }
+bool CArgument::ReadPayload(CBinaryReader&, CWireRead&, int) { return IsNull(); }
 
 bool CArgument::WritePayload(CBinaryWriter&) const { return IsNull(); }
 

@@ -3,6 +3,7 @@
 #include "Engine/BinaryIO.h"
 #include "Engine/Limits.h"
 #include "Engine/Log.h"
+#include "Engine/WireRead.h"
 
 namespace Ferrox3D {
 
@@ -51,26 +52,24 @@ CArgument* CArgumentArray::Clone() const {
     return pClone;
 }
 
-bool CArgumentArray::ReadPayload(CBinaryReader& in, int depth) {
+bool CArgumentArray::ReadPayload(CBinaryReader& in, CWireRead& read, int depth) {
     Clear();
-    if (depth >= MAX_VALUE_DEPTH) {
-        LogWarn("CArgumentArray::Read - values nested deeper than %d", MAX_VALUE_DEPTH);
-        return false;
-    }
+    if (depth >= MAX_VALUE_DEPTH)
+        return read.Fail("CArgumentArray::Read - values nested deeper than %d", MAX_VALUE_DEPTH);
     uint8_t count;
-    if (!in.ReadUInt8(count) || count > in.Remaining())  // every element has at least its tag byte
+    // Every element has at least its tag byte.
+    if (!in.ReadUInt8(count) || count > in.Remaining() || !read.CanHold(count))
         return false;
     m_Elements.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
         uint8_t type;
-        if (!in.ReadUInt8(type))
+        if (!in.ReadUInt8(type) || !read.Take())
             return false;
         CArgument* pValue = CreateElement(type, m_pResolver);
-        if (!pValue) {
-            LogWarn("CArgument::Create(%s) - Failed. (Argument %u of %u)", GetArgumentTagName(type), i + 1, count);
-            return false;
-        }
-        if (!pValue->ReadPayload(in, depth + 1)) {
+        if (!pValue)
+            return read.Fail("CArgument::Create(%s) - Failed. (Argument %u of %u)", GetArgumentTagName(type), i + 1,
+                             count);
+        if (!pValue->ReadPayload(in, read, depth + 1)) {
             pValue->Release();
             return false;
         }

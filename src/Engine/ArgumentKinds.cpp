@@ -4,6 +4,7 @@
 #include "Engine/BinaryIO.h"
 #include "Engine/Limits.h"
 #include "Engine/Log.h"
+#include "Engine/WireRead.h"
 
 namespace Ferrox3D {
 
@@ -51,7 +52,7 @@ static_assert(sizeof(CVector2D) == 8 && sizeof(CVector3D) == 12 && sizeof(CMatri
 }  // namespace
 
 template <typename T, uint8_t Tag>
-bool CArgumentScalar<T, Tag>::ReadPayload(CBinaryReader& in, int) {
+bool CArgumentScalar<T, Tag>::ReadPayload(CBinaryReader& in, CWireRead&, int) {
     T value;
     if (!ReadValue(in, value))
         return false;
@@ -81,7 +82,7 @@ template class CArgumentScalar<CMatrix4x4, ARGUMENT_MATRIX4X4>;
 // Text and bytes: length prefix, then the bytes. The length is bounded by what the stream still
 // holds before anything is allocated.
 template <uint8_t Tag>
-bool CArgumentText<Tag>::ReadPayload(CBinaryReader& in, int) {
+bool CArgumentText<Tag>::ReadPayload(CBinaryReader& in, CWireRead&, int) {
     return in.ReadString(m_Data, MAX_WIRE_STRING);
 }
 
@@ -129,7 +130,7 @@ CArgumentNetObject::CArgumentNetObject(CBaseObject* pObject, int32_t id, INetObj
 
 CArgument* CArgumentNetObject::Clone() const { return new CArgumentNetObject(m_pObject, m_Id, m_pResolver); }
 
-bool CArgumentNetObject::ReadPayload(CBinaryReader& in, int) {
+bool CArgumentNetObject::ReadPayload(CBinaryReader& in, CWireRead&, int) {
     int32_t id;
     if (!in.ReadInt32(id))
         return false;

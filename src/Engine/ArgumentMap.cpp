@@ -4,6 +4,7 @@
 #include "Engine/BinaryIO.h"
 #include "Engine/Limits.h"
 #include "Engine/Log.h"
+#include "Engine/WireRead.h"
 
 namespace Ferrox3D {
 
@@ -51,28 +52,24 @@ CArgument* CArgumentMap::Clone() const {
     return pClone;
 }
 
-bool CArgumentMap::ReadPayload(CBinaryReader& in, int depth) {
-    if (depth >= MAX_VALUE_DEPTH) {
-        LogWarn("CArgumentMap::Read - values nested deeper than %d", MAX_VALUE_DEPTH);
-        return false;
-    }
+bool CArgumentMap::ReadPayload(CBinaryReader& in, CWireRead& read, int depth) {
+    if (depth >= MAX_VALUE_DEPTH)
+        return read.Fail("CArgumentMap::Read - values nested deeper than %d", MAX_VALUE_DEPTH);
     uint32_t count;
     // Every entry holds at least its tag byte and its key length byte.
-    if (!in.ReadVarint(count) || count > in.Remaining() / 2)
+    if (!in.ReadVarint(count) || count > in.Remaining() / 2 || !read.CanHold(count))
         return false;
     Clear();
     Resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t type;
         std::string key;
-        if (!in.ReadUInt8(type) || !in.ReadString(key, MAX_WIRE_STRING))
+        if (!in.ReadUInt8(type) || !in.ReadString(key, MAX_WIRE_STRING) || !read.Take())
             return false;
         CArgument* pValue = CreateElement(type, m_pResolver);
-        if (!pValue) {
-            LogWarn("CArgument::Create(%s) - Failed", GetArgumentTagName(type));
-            return false;
-        }
-        if (!pValue->ReadPayload(in, depth + 1)) {
+        if (!pValue)
+            return read.Fail("CArgument::Create(%s) - Failed", GetArgumentTagName(type));
+        if (!pValue->ReadPayload(in, read, depth + 1)) {
             pValue->Release();
             return false;
         }

@@ -3,20 +3,18 @@
 #include <cstring>
 #include "Engine/BinaryIO.h"
 #include "Engine/Limits.h"
+#include "Engine/Utf8Decode.h"
+#include "Multiplayer/PlayerMessages.h"
 
 using namespace Ferrox3D;
 
-bool IsValidNickname(const std::string& nickname) {
-    if (nickname.empty() || nickname.size() > MAX_NICKNAME_LENGTH)
-        return false;
-    for (unsigned char c : nickname) {
-        if (c < 0x20 || c == 0x7F)
-            return false;
-    }
-    return true;
+namespace {
+
+bool IsForbiddenInName(uint32_t codePoint) {
+    bool bControl = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+    return bControl || IsDirectionControl(codePoint);
 }
 
-namespace {
 bool ReadNickname(CBinaryReader& reader, std::string& nickname) {
     uint16_t length;
     if (!reader.ReadUInt16(length) || length == 0 || length > MAX_NICKNAME_LENGTH)
@@ -27,22 +25,38 @@ bool ReadNickname(CBinaryReader& reader, std::string& nickname) {
     nickname.assign(bytes, strnlen(bytes, length));
     return IsValidNickname(nickname);
 }
+
 }  // namespace
 
-void ReadConnectMessage(Stream* pStream, tConnectMessage& message) {
-    CBinaryReader reader(pStream);
+bool IsValidNickname(const std::string& nickname) {
+    if (nickname.empty() || nickname.size() > MAX_NICKNAME_LENGTH)
+        return false;
+    size_t i = 0;
+    while (i < nickname.size()) {
+        uint32_t codePoint = 0;
+        size_t length = DecodeUtf8(nickname.data() + i, nickname.size() - i, codePoint);
+        if (length == 0 || IsForbiddenInName(codePoint))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+bool ReadConnectMessage(tMessageReader& in, tConnectMessage& message) {
+    CBinaryReader reader(in.m_pStream);
     message.m_bHasProtocol = reader.ReadUInt32(message.m_Protocol);
     if (!message.m_bHasProtocol)
-        return;
+        return true;
     message.m_bHasVersion = reader.ReadUInt32(message.m_Version[0]) && reader.ReadUInt32(message.m_Version[1]) &&
                             reader.ReadUInt32(message.m_Version[2]) && reader.ReadUInt32(message.m_Version[3]);
     if (!message.m_bHasVersion)
-        return;
+        return true;
     message.m_bHasPassword = reader.ReadString(message.m_Password, MAX_PASSWORD_LENGTH);
     if (!message.m_bHasPassword)
-        return;
+        return true;
     message.m_bHasNickname = ReadNickname(reader, message.m_Nickname);
     if (!message.m_bHasNickname)
-        return;
+        return true;
     message.m_bHasGame = reader.ReadUInt8(message.m_Game);
+    return true;
 }

@@ -1,8 +1,13 @@
 // Readers and writers of the chat, command, network-event and key messages.
 #include "Multiplayer/PlayerMessages.h"
+#include <algorithm>
 #include <cstring>
 #include "Engine/BinaryIO.h"
 #include "Engine/Limits.h"
+#include "Engine/PrintableText.h"
+#include "Engine/Utf8Cut.h"
+#include "Engine/Utf8Decode.h"
+#include "Engine/WireRead.h"
 
 using namespace Ferrox3D;
 
@@ -19,40 +24,59 @@ bool ReadCounted(CBinaryReader& in, uint32_t minimum, uint32_t maximum, std::str
 
 }  // namespace
 
-bool ReadChatMessage(Stream* pStream, std::string& text) {
-    CBinaryReader in(pStream);
-    std::string raw;
-    if (!ReadCounted(in, 1, MAX_CHAT_LENGTH, raw))
-        return false;
-    text.assign(raw.c_str(), strnlen(raw.c_str(), raw.size()));
-    return !text.empty();
-}
-
-bool ReadCommandMessage(Stream* pStream, tCommandMessage& message) {
-    CBinaryReader in(pStream);
-    return ReadCounted(in, 1, MAX_COMMAND_LENGTH, message.m_Command) &&
-           ReadCounted(in, 0, MAX_COMMAND_LENGTH, message.m_Parameters);
-}
-
-eNetworkEventRead ReadNetworkEventMessage(Stream* pStream, INetObjectResolver* pResolver, std::string& name,
-                                          CArgumentArray& arguments) {
-    CBinaryReader in(pStream);
-    if (!in.ReadString(name, MAX_NETWORK_EVENT_NAME))
-        return NETWORK_EVENT_BAD_NAME;
-    arguments.SetNetObjectResolver(pResolver);
-    if (!arguments.Read(pStream)) {
-        arguments.Clear();
-        return NETWORK_EVENT_BAD_ARGUMENTS;
+// Direction overrides are printable but would rearrange the rest of the log line.
+std::string EchoedName(const std::string& text) {
+    std::string printable = MakePrintable(text.data(), Utf8PrefixLength(text.data(), text.size(), MAX_ECHOED_NAME));
+    std::string echoed;
+    for (size_t i = 0; i < printable.size();) {
+        uint32_t codePoint = 0;
+        size_t length = std::max<size_t>(1, DecodeUtf8(printable.data() + i, printable.size() - i, codePoint));
+        if (IsDirectionControl(codePoint))
+            echoed.push_back('?');
+        else
+            echoed.append(printable, i, length);
+        i += length;
     }
-    return NETWORK_EVENT_OK;
+    return echoed;
 }
 
-bool ReadKeyEventMessage(Stream* pStream, tKeyEventMessage& message) {
-    CBinaryReader in(pStream);
+bool ReadChatMessage(tMessageReader& in, tChatMessage& message) {
+    CBinaryReader reader(in.m_pStream);
+    std::string raw;
+    if (!ReadCounted(reader, 1, MAX_CHAT_LENGTH, raw))
+        return false;
+    message.m_Text.assign(raw.c_str(), strnlen(raw.c_str(), raw.size()));
+    return !message.m_Text.empty();
+}
+
+bool ReadCommandMessage(tMessageReader& in, tCommandMessage& message) {
+    CBinaryReader reader(in.m_pStream);
+    return ReadCounted(reader, 1, MAX_COMMAND_LENGTH, message.m_Command) &&
+           ReadCounted(reader, 0, COMMAND_PARAMETERS_MAX, message.m_Parameters);
+}
+
+bool ReadNetworkEventMessage(tMessageReader& in, tNetworkEventMessage& message) {
+    CBinaryReader reader(in.m_pStream);
+    if (!reader.ReadString(message.m_Name, MAX_NETWORK_EVENT_NAME))
+        return false;
+    message.m_pArguments = Strong<CArgumentArray>::Adopt(new CArgumentArray);
+    message.m_pArguments->SetNetObjectResolver(in.m_pResolver);
+    CWireRead read;
+    if (message.m_pArguments->Read(in.m_pStream, read))
+        return true;
+    message.m_pArguments->Clear();
+    if (!read.GetFailure().empty())
+        in.m_Failures.push_back(read.GetFailure());
+    in.m_Failures.push_back("Failed to read network arguments for network event " + EchoedName(message.m_Name) + ".");
+    return false;
+}
+
+bool ReadKeyEventMessage(tMessageReader& in, tKeyEventMessage& message) {
+    CBinaryReader reader(in.m_pStream);
     uint8_t flags;
     tKeyEventMessage read;
-    if (!in.ReadUInt8(flags) || !in.ReadUInt32(read.m_ScanCode) || !in.ReadUInt32(read.m_KeyCode) ||
-        !in.ReadUInt16(read.m_Modifiers) || !in.ReadInt32(read.m_RepeatCount))
+    if (!reader.ReadUInt8(flags) || !reader.ReadUInt32(read.m_ScanCode) || !reader.ReadUInt32(read.m_KeyCode) ||
+        !reader.ReadUInt16(read.m_Modifiers) || !reader.ReadInt32(read.m_RepeatCount))
         return false;
     read.m_bDown = (flags & 1) != 0;
     message = read;

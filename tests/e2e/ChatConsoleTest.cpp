@@ -147,10 +147,11 @@ TEST_F(ChatConsoleTest, MalformedMessagesAreDroppedWithBoundedWarnings) {
     size_t warnings = 0;
     for (const std::string& line : m_Server.m_Process.Lines())
         if (line.find("Dropped a malformed") != std::string::npos ||
-            line.find("Failed to read network arguments") != std::string::npos)
+            line.find("Failed to read network arguments") != std::string::npos ||
+            line.find("CArgument::Create") != std::string::npos)
             ++warnings;
-    EXPECT_EQ(warnings, Ferrox3D::MALFORMED_WARNINGS_PER_CLIENT) << m_Server.m_Process.Output();
-    EXPECT_TRUE(m_Server.m_Process.HasLine("(further ones are not logged)"));
+    EXPECT_EQ(warnings, Ferrox3D::WARNINGS_PER_CLIENT) << m_Server.m_Process.Output();
+    EXPECT_TRUE(m_Server.m_Process.HasLine("(further warnings about Alice are not logged)"));
 }
 
 TEST_F(ChatConsoleTest, UnboundNetworkEventAndUnknownCommandFromAPlayer) {

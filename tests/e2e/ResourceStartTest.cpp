@@ -5,6 +5,7 @@
 #include "ServerProcess.h"
 
 using namespace KestroTest;
+using TestClient::Bytes;
 
 namespace {
 
@@ -76,6 +77,24 @@ TEST(ResourceStart, ShippedExamplesServePlayersWithoutErrors) {
                               [&] { ServiceAll({pAnna.get(), pBen.get()}); }))
         << server.Output();
     EXPECT_TRUE(server.WaitForLine("greeter-lua: Ben rolled")) << server.Output();
+
+    // The ping example answers numbers only; a map, a string or nothing at all gets no answer and
+    // no error line.
+    using TestClient::tWireValue;
+    const uint8_t mapArgument[] = {1, 18, 1, 2, 1, 'k', 4, 1, 0, 0, 0};  // [ {k: 1} ]
+    Bytes body = {12, 'g', 'r', 'e', 'e', 't', 'e', 'r', '.', 'p', 'i', 'n', 'g'};
+    body.insert(body.end(), std::begin(mapArgument), std::end(mapArgument));
+    pBen->Send(TestClient::BuildMessage(PACKET_NETWORK_EVENT, body));
+    pBen->SendNetworkEvent("greeter.ping", {tWireValue::String("text")});
+    pBen->SendNetworkEvent("greeter.ping", {});
+    pBen->SendNetworkEvent("greeter.ping", {tWireValue::Integer(42)});
+    auto& events = pBen->Mirror().m_NetworkEvents;
+    EXPECT_TRUE(pBen->WaitFor([&] { return !events.empty(); }, CLIENT_WAIT_MS,
+                              [&] { ServiceAll({pAnna.get(), pBen.get()}); }))
+        << server.Output();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_Name, "greeter.pong");
+    EXPECT_EQ(events[0].m_Arguments, "[42]");
     pAnna->SendDisconnectMessage();
     EXPECT_TRUE(server.WaitForLine("greeter-lua: Anna has left")) << server.Output();
     server.Interrupt();

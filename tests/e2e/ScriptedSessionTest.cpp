@@ -123,9 +123,9 @@ TEST_F(ScriptedSessionTest, CommandReachesItsHandlerWithTheClient) {
 
     alice->SendCommand("GREET", "a b");
     alice->SendCommand("greet", std::string(255, 'p'));
-    alice->SendCommand("greet", std::string(256, 'q'));  // raised as an event, never run
+    alice->SendCommand("greet", std::string(256, 'q'));  // longer than a handler takes: malformed, no event
     alice->SendCommand("unknown", "x");
-    ASSERT_TRUE(WaitUntil([&] { return commandEvents == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return commandEvents == 3; }));
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], "GREET|a b|Alice");
     EXPECT_EQ(runs[1], "greet|" + std::string(255, 'p') + "|Alice");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "Engine/Stream.h"
 #include "Multiplayer/ConnectMessage.h"
+#include "Multiplayer/PlayerMessages.h"
 #include "TestClient.h"
 
 using namespace Ferrox3D;
@@ -12,7 +13,9 @@ tConnectMessage Read(const Bytes& payload, size_t cut = SIZE_MAX) {
     size_t size = std::min(cut, payload.size() - 8);
     CMemoryStream stream(payload.data() + 8, size);  // the body, after the header
     tConnectMessage message;
-    ReadConnectMessage(&stream, message);
+    tMessageReader in;
+    in.m_pStream = &stream;
+    EXPECT_TRUE(ReadConnectMessage(in, message));
     return message;
 }
 }  // namespace
@@ -65,6 +68,19 @@ TEST(ConnectMessage, Nicknames) {
         {std::string("\0abc", 4), -1, false, ""},          // first byte zero: empty
         {std::string("ab\0cd", 5), -1, true, "ab"},        // cut at the first zero
         {"tab\there", -1, false, ""},                     // control characters are refused
+        {"del\x7f", -1, false, ""},
+        {"J\xc3\xbcrgen \xe6\x97\xa5\xf0\x9f\x98\x80", -1, true, "J\xc3\xbcrgen \xe6\x97\xa5\xf0\x9f\x98\x80"},
+        {"c1\xc2\x9b[2J", -1, false, ""},                // U+009B, the C1 escape introducer
+        {"c1\xc2\x80", -1, false, ""},                   // U+0080
+        {"raw\x9b[2J", -1, false, ""},                    // a raw 0x9B byte is not UTF-8
+        {"cut\xe6\x97", -1, false, ""},                  // a character cut short
+        {"long\xc0\xaf", -1, false, ""},                 // an overlong '/'
+        {"sur\xed\xa0\x80", -1, false, ""},             // a UTF-16 surrogate
+        {"rlo\xe2\x80\xae" "evil", -1, false, ""},       // U+202E right-to-left override
+        {"lre\xe2\x80\xaa", -1, false, ""},             // U+202A
+        {"fsi\xe2\x81\xa8", -1, false, ""},             // U+2068 first strong isolate
+        {"pdi\xe2\x81\xa9", -1, false, ""},             // U+2069
+        {"ok\xe2\x80\xa9\xe2\x81\xaa", -1, true, "ok\xe2\x80\xa9\xe2\x81\xaa"},  // U+2029, U+206A: neighbours pass
         {"abc", 10, false, ""},                            // length beyond what remains
     };
     for (const Case& c : cases) {
