@@ -1,0 +1,889 @@
+// Compiler core and expressions: tokens, registers, constants, jumps, and every expression form.
+#include "SqCodeGen.h"
+
+#include <cstring>
+
+#include "SqStringTable.h"
+
+namespace sq {
+namespace {
+
+struct BinaryOp {
+    TokenKind token;
+    int precedence;
+    Op op;
+};
+
+// Higher binds tighter; && and || short-circuit and are handled apart.
+constexpr BinaryOp BINARY_OPS[] = {
+    {TK_OR, 1, OP_COUNT},       {TK_AND, 2, OP_COUNT},    {TK_IN, 2, OP_IN},
+    {TK_BITOR, 3, OP_BITOR},    {TK_BITXOR, 4, OP_BITXOR}, {TK_BITAND, 5, OP_BITAND},
+    {TK_EQ, 6, OP_EQ},          {TK_NE, 6, OP_NE},         {TK_3WAYSCMP, 6, OP_CMP3},
+    {TK_LT, 7, OP_LT},          {TK_LE, 7, OP_LE},         {TK_GT, 7, OP_GT},
+    {TK_GE, 7, OP_GE},          {TK_INSTANCEOF, 7, OP_INSTANCEOF},
+    {TK_SHIFTL, 8, OP_SHL},     {TK_SHIFTR, 8, OP_SHR},    {TK_USHIFTR, 8, OP_USHR},
+    {TK_PLUS, 9, OP_ADD},       {TK_MINUS, 9, OP_SUB},
+    {TK_MUL, 10, OP_MUL},       {TK_DIV, 10, OP_DIV},      {TK_MOD, 10, OP_MOD},
+};
+
+const BinaryOp* FindBinary(TokenKind kind) {
+    for (const BinaryOp& b : BINARY_OPS)
+        if (b.token == kind)
+            return &b;
+    return nullptr;
+}
+
+bool FitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+}  // namespace
+
+Compiler::NestingGuard::NestingGuard(Compiler& compiler) : c(compiler) {
+    if (++c.m_nesting > MAX_COMPILE_NESTING)
+        c.Fail("script too deeply nested");
+}
+
+Compiler::Compiler(VM& vm, std::string_view source, std::string_view sourceName)
+    : m_vm(vm), m_lexer(source), m_sourceName(sourceName) {
+    m_source = vm.MakeString(sourceName);
+}
+
+void Compiler::Fail(const std::string& message) {
+    error.message = message;
+    error.source = m_sourceName;
+    error.line = m_tok.line;
+    error.column = m_tok.column;
+    throw CompileFailure{};
+}
+
+void Compiler::Next() {
+    m_prevLine = m_tok.line;
+    if (m_lexer.Lex() == TK_ERROR) {
+        error.message = m_lexer.Error().message;
+        error.source = m_sourceName;
+        error.line = m_lexer.Error().line;
+        error.column = m_lexer.Error().column;
+        throw CompileFailure{};
+    }
+    m_tok = m_lexer.Current();
+}
+
+bool Compiler::Accept(TokenKind kind) {
+    if (m_tok.kind != kind)
+        return false;
+    Next();
+    return true;
+}
+
+void Compiler::Expect(TokenKind kind) {
+    if (m_tok.kind != kind)
+        Fail(std::string("expected '") + TokenName(kind) + "'");
+    Next();
+}
+
+std::string Compiler::ExpectIdentifier() {
+    if (m_tok.kind != TK_IDENTIFIER)
+        Fail("expected 'IDENTIFIER'");
+    std::string name = m_tok.text;
+    Next();
+    return name;
+}
+
+void Compiler::OptionalSemicolon() {
+    if (Accept(TK_SEMICOLON))
+        return;
+    if (m_tok.kind == TK_RBRACE || m_tok.kind == TK_EOF || m_tok.newlineBefore)
+        return;
+    Fail("end of statement expected (; or lf)");
+}
+
+// --- registers, constants, code -------------------------------------------------------------
+
+int Compiler::AllocReg() {
+    int reg = m_fs->freeReg++;
+    if (reg >= 250)
+        Fail("too many local variables or temporaries");
+    if (m_fs->freeReg > m_fs->maxReg)
+        m_fs->maxReg = m_fs->freeReg;
+    return reg;
+}
+
+void Compiler::FreeReg(int reg) {
+    if (reg >= NumActive() && reg == m_fs->freeReg - 1)
+        --m_fs->freeReg;
+}
+
+void Compiler::FreeExp(const ExprDesc& e) {
+    switch (e.kind) {
+    case E_TEMP: FreeReg(e.reg); break;
+    case E_FIELD:
+    case E_COMPARE:
+        FreeReg(std::max(e.reg, e.key));
+        FreeReg(std::min(e.reg, e.key));
+        break;
+    case E_FIELDK: FreeReg(e.reg); break;
+    default: break;
+    }
+}
+
+int Compiler::AddConst(const Value& v) {
+    std::vector<Value>& k = m_fs->proto->constants;
+    if (v.type() == Type::String) {
+        std::string key(v.As<String>()->View());
+        auto it = m_fs->stringConsts.find(key);
+        if (it != m_fs->stringConsts.end())
+            return it->second;
+        m_fs->stringConsts[key] = int(k.size());
+    } else if (!v.IsObject()) {
+        auto key = std::make_pair(int(v.type()), v.Bits());
+        auto it = m_fs->scalarConsts.find(key);
+        if (it != m_fs->scalarConsts.end())
+            return it->second;
+        m_fs->scalarConsts[key] = int(k.size());
+    }
+    k.push_back(v);
+    return int(k.size()) - 1;
+}
+
+int Compiler::StringConst(const std::string& s) { return AddConst(m_vm.MakeString(s)); }
+
+int Compiler::Emit(Op op, int a, int b, int c, int32_t x) {
+    FuncProto& p = *m_fs->proto;
+    p.code.push_back(Instr{uint8_t(op), uint8_t(a), uint8_t(b), uint8_t(c), x});
+    p.lines.push_back(m_prevLine);
+    return int(p.code.size()) - 1;
+}
+
+int Compiler::EmitJump(Op op, int a, int b, int c) { return Emit(op, a, b, c, 0); }
+
+void Compiler::PatchTo(int jump, int target) {
+    if (jump >= 0)
+        m_fs->proto->code[size_t(jump)].x = target - (jump + 1);
+}
+
+// --- expression values -----------------------------------------------------------------------
+
+ExprDesc Compiler::Temp(int reg) const {
+    ExprDesc e;
+    e.kind = E_TEMP;
+    e.reg = reg;
+    return e;
+}
+
+void Compiler::ToReg(ExprDesc& e, int reg) {
+    switch (e.kind) {
+    case E_VOID: Fail("expression expected");
+    case E_LOCAL:
+    case E_TEMP:
+        if (e.reg != reg)
+            Emit(OP_MOVE, reg, e.reg);
+        break;
+    case E_CONST: Emit(OP_LOADK, reg, 0, 0, e.index); break;
+    case E_INT:
+        if (FitsInt32(e.ival))
+            Emit(OP_LOADINT, reg, 0, 0, int32_t(e.ival));
+        else
+            Emit(OP_LOADK, reg, 0, 0, AddConst(Value(e.ival)));
+        break;
+    case E_NULL: Emit(OP_LOADNULL, reg, 0); break;
+    case E_BOOL: Emit(OP_LOADBOOL, reg, int(e.ival)); break;
+    case E_FIELD: Emit(OP_GET, reg, e.reg, e.key); break;
+    case E_FIELDK: Emit(OP_GETK, reg, e.reg, 0, e.index); break;
+    case E_OUTER: Emit(OP_GETOUTER, reg, 0, 0, e.index); break;
+    case E_ENV: Emit(OP_GETENV, reg, 0, 0, e.index); break;
+    case E_COMPARE: Emit(Op(OP_EQ + e.cmp), reg, e.reg, e.key); break;
+    }
+    e = Temp(reg);
+}
+
+int Compiler::ToNextReg(ExprDesc& e) {
+    if (e.kind == E_VOID)
+        Fail("expression expected");
+    FreeExp(e);
+    int reg = AllocReg();
+    ToReg(e, reg);
+    return reg;
+}
+
+int Compiler::ToAnyReg(ExprDesc& e) {
+    if (e.kind == E_LOCAL || e.kind == E_TEMP)
+        return e.reg;
+    return ToNextReg(e);
+}
+
+int Compiler::CondJump(ExprDesc& e, bool jumpIfTrue) {
+    if (e.kind == E_COMPARE) {
+        FreeExp(e);
+        return EmitJump(OP_JCMP, e.reg, e.key, e.cmp | (jumpIfTrue ? 0x80 : 0));
+    }
+    if (e.kind == E_BOOL || e.kind == E_INT || e.kind == E_NULL) {
+        bool truth = e.ival != 0;
+        return truth == jumpIfTrue ? EmitJump(OP_JMP) : -1;
+    }
+    int reg = ToAnyReg(e);
+    FreeExp(e);
+    return EmitJump(jumpIfTrue ? OP_JNZ : OP_JZ, reg);
+}
+
+// --- expressions -----------------------------------------------------------------------------
+
+bool Compiler::IsLValue(const ExprDesc& e) const {
+    return e.kind == E_LOCAL || e.kind == E_OUTER || e.kind == E_FIELD || e.kind == E_FIELDK || e.kind == E_ENV;
+}
+
+ExprDesc Compiler::Expression(bool discard) {
+    NestingGuard guard(*this);
+    ExprDesc e = Ternary();
+    switch (m_tok.kind) {
+    case TK_ASSIGN:
+    case TK_NEWSLOT:
+    case TK_PLUSEQ:
+    case TK_MINUSEQ:
+    case TK_MULEQ:
+    case TK_DIVEQ:
+    case TK_MODEQ: {
+        TokenKind op = m_tok.kind;
+        if (!IsLValue(e))
+            Fail("can't assign expression");
+        if (e.kind == E_LOCAL && op == TK_NEWSLOT)
+            Fail("can't 'create' a local slot");
+        Next();
+        return Assign(e, op, discard);
+    }
+    default: return e;
+    }
+}
+
+void Compiler::Store(ExprDesc& target, int valueReg) {
+    switch (target.kind) {
+    case E_LOCAL:
+        if (target.reg != valueReg)
+            Emit(OP_MOVE, target.reg, valueReg);
+        break;
+    case E_OUTER: Emit(OP_SETOUTER, valueReg, 0, 0, target.index); break;
+    case E_FIELD: Emit(OP_SET, target.reg, target.key, valueReg); break;
+    case E_FIELDK: Emit(OP_SETK, target.reg, 0, valueReg, target.index); break;
+    case E_ENV: Emit(OP_SETENV, valueReg, 0, 0, target.index); break;
+    default: Fail("can't assign expression");
+    }
+}
+
+// After a store the value must end up as the lowest temporary, above nothing the target left behind.
+ExprDesc Compiler::StoreResult(ExprDesc& target, ExprDesc& value, bool discard) {
+    int valueReg = value.reg;
+    FreeExp(value);
+    FreeExp(target);
+    if (discard)
+        return ExprDesc{};
+    if (target.kind == E_LOCAL)
+        return target;
+    int reg = AllocReg();
+    if (reg != valueReg)
+        Emit(OP_MOVE, reg, valueReg);
+    return Temp(reg);
+}
+
+ExprDesc Compiler::Assign(ExprDesc target, TokenKind op, bool discard) {
+    if (op == TK_NEWSLOT) {
+        ExprDesc value = Expression();
+        int valueReg = ToAnyReg(value);
+        if (target.kind == E_FIELD)
+            Emit(OP_NEWSLOT, target.reg, target.key, valueReg);
+        else if (target.kind == E_FIELDK)
+            Emit(OP_NEWSLOTK, target.reg, 0, valueReg, target.index);
+        else if (target.kind == E_ENV)
+            Emit(OP_NEWSLOTK, 0, 0, valueReg, target.index);
+        else
+            Fail("can't 'create' a local slot");
+        return StoreResult(target, value, discard);
+    }
+    if (op == TK_ASSIGN) {
+        if (target.kind == E_LOCAL) {
+            ExprDesc value = Expression();
+            FreeExp(value);
+            ToReg(value, target.reg);
+            return discard ? ExprDesc{} : target;
+        }
+        ExprDesc value = Expression();
+        int valueReg = ToAnyReg(value);
+        Store(target, valueReg);
+        return StoreResult(target, value, discard);
+    }
+    Op arith = op == TK_PLUSEQ ? OP_ADD : op == TK_MINUSEQ ? OP_SUB : op == TK_MULEQ ? OP_MUL
+             : op == TK_DIVEQ ? OP_DIV : OP_MOD;
+    int current;
+    if (target.kind == E_LOCAL) {
+        current = target.reg;
+    } else {
+        ExprDesc load = target;
+        current = AllocReg();
+        ToReg(load, current);
+    }
+    ExprDesc value = Expression();
+    if (value.kind == E_INT && (arith == OP_ADD || arith == OP_SUB) && FitsInt32(value.ival) && value.ival != INT32_MIN) {
+        Emit(OP_ADDI, current, current, 0, int32_t(arith == OP_ADD ? value.ival : -value.ival));
+    } else {
+        int valueReg = ToAnyReg(value);
+        Emit(arith, current, current, valueReg);
+        FreeExp(value);
+    }
+    if (target.kind == E_LOCAL)
+        return discard ? ExprDesc{} : target;
+    Store(target, current);
+    ExprDesc currentDesc = Temp(current);
+    return StoreResult(target, currentDesc, discard);
+}
+
+ExprDesc Compiler::IncDec(ExprDesc target, int delta, bool postfix) {
+    if (!IsLValue(target))
+        Fail("can't '++' or '--' an expression");
+    if (target.kind == E_LOCAL) {
+        if (!postfix) {
+            Emit(OP_ADDI, target.reg, target.reg, 0, delta);
+            return target;
+        }
+        int old = AllocReg();
+        Emit(OP_MOVE, old, target.reg);
+        Emit(OP_ADDI, target.reg, target.reg, 0, delta);
+        return Temp(old);
+    }
+    ExprDesc load = target;
+    int old = AllocReg();
+    ToReg(load, old);
+    int updated = AllocReg();
+    Emit(OP_ADDI, updated, old, 0, delta);
+    Store(target, updated);
+    FreeReg(updated);
+    ExprDesc result = Temp(postfix ? old : updated);
+    if (!postfix)
+        Emit(OP_MOVE, old, updated);
+    result.reg = old;
+    return StoreResult(target, result, false);
+}
+
+ExprDesc Compiler::Ternary() {
+    ExprDesc cond = Binary(1);
+    if (m_tok.kind != TK_QUESTION)
+        return cond;
+    Next();
+    int jumpFalse = CondJump(cond, false);
+    int reg = m_fs->freeReg;
+    ExprDesc a = Expression();
+    FreeExp(a);
+    AllocReg();
+    ToReg(a, reg);
+    int jumpEnd = EmitJump(OP_JMP);
+    PatchHere(jumpFalse);
+    FreeReg(reg);
+    Expect(TK_COLON);
+    ExprDesc b = Expression();
+    FreeExp(b);
+    AllocReg();
+    ToReg(b, reg);
+    PatchHere(jumpEnd);
+    return Temp(reg);
+}
+
+ExprDesc Compiler::Binary(int minPrecedence) {
+    ExprDesc left = Unary();
+    for (;;) {
+        const BinaryOp* op = FindBinary(m_tok.kind);
+        if (!op || op->precedence < minPrecedence)
+            return left;
+        TokenKind token = m_tok.kind;
+        Next();
+        if (token == TK_AND || token == TK_OR) {
+            int reg = ToNextReg(left);
+            int jump = EmitJump(token == TK_AND ? OP_JZ : OP_JNZ, reg);
+            FreeReg(reg);
+            ExprDesc right = Binary(op->precedence + 1);
+            FreeExp(right);
+            AllocReg();
+            ToReg(right, reg);
+            PatchHere(jump);
+            left = Temp(reg);
+            continue;
+        }
+        int leftReg = ToAnyReg(left);
+        ExprDesc right = Binary(op->precedence + 1);
+        if ((op->op == OP_ADD || op->op == OP_SUB) && right.kind == E_INT && FitsInt32(right.ival) &&
+            right.ival != INT32_MIN) {
+            FreeExp(left);
+            int target = AllocReg();
+            Emit(OP_ADDI, target, leftReg, 0, int32_t(op->op == OP_ADD ? right.ival : -right.ival));
+            left = Temp(target);
+            continue;
+        }
+        int rightReg = ToAnyReg(right);
+        if (op->op >= OP_EQ && op->op <= OP_GE) {
+            ExprDesc cmp;
+            cmp.kind = E_COMPARE;
+            cmp.reg = leftReg;
+            cmp.key = rightReg;
+            cmp.cmp = op->op - OP_EQ;
+            // Operands that are locals stay put; only temporaries are freed when the compare is used.
+            if (left.kind == E_LOCAL && right.kind == E_LOCAL) {
+                cmp.reg = leftReg;
+                cmp.key = rightReg;
+            }
+            left = cmp;
+            continue;
+        }
+        FreeExp(right);
+        FreeExp(left);
+        int target = AllocReg();
+        Emit(op->op, target, leftReg, rightReg);
+        left = Temp(target);
+    }
+}
+
+ExprDesc Compiler::Unary() {
+    NestingGuard guard(*this);
+    switch (m_tok.kind) {
+    case TK_MINUS: {
+        Next();
+        ExprDesc e = Unary();
+        if (e.kind == E_INT) {
+            e.ival = int64_t(0 - uint64_t(e.ival));
+            return e;
+        }
+        if (e.kind == E_CONST && m_fs->proto->constants[size_t(e.index)].IsFloat()) {
+            e.index = AddConst(Value(-m_fs->proto->constants[size_t(e.index)].AsFloat()));
+            return e;
+        }
+        int reg = ToAnyReg(e);
+        FreeExp(e);
+        int target = AllocReg();
+        Emit(OP_NEG, target, reg);
+        return Temp(target);
+    }
+    case TK_NOT:
+    case TK_BITNOT:
+    case TK_TYPEOF:
+    case TK_CLONE: {
+        Op op = m_tok.kind == TK_NOT ? OP_NOT : m_tok.kind == TK_BITNOT ? OP_BITNOT
+              : m_tok.kind == TK_TYPEOF ? OP_TYPEOF : OP_CLONE;
+        Next();
+        ExprDesc e = Unary();
+        int reg = ToAnyReg(e);
+        FreeExp(e);
+        int target = AllocReg();
+        Emit(op, target, reg);
+        return Temp(target);
+    }
+    case TK_PLUSPLUS:
+    case TK_MINUSMINUS: {
+        int delta = m_tok.kind == TK_PLUSPLUS ? 1 : -1;
+        Next();
+        ExprDesc e = Unary();
+        return IncDec(e, delta, false);
+    }
+    case TK_DELETE: {
+        Next();
+        ExprDesc e = Unary();
+        if (e.kind == E_ENV) {
+            int key = AllocReg();
+            Emit(OP_LOADK, key, 0, 0, e.index);
+            FreeReg(key);
+            int target = AllocReg();
+            Emit(OP_DELETE, target, 0, key);
+            return Temp(target);
+        }
+        if (e.kind != E_FIELD && e.kind != E_FIELDK)
+            Fail("can't delete an expression");
+        int key = e.key;
+        if (e.kind == E_FIELDK) {
+            key = AllocReg();
+            Emit(OP_LOADK, key, 0, 0, e.index);
+            FreeReg(key);
+        }
+        FreeExp(e);
+        int target = AllocReg();
+        Emit(OP_DELETE, target, e.reg, key);
+        return Temp(target);
+    }
+    default: return Postfix(Factor());
+    }
+}
+
+ExprDesc Compiler::Postfix(ExprDesc e) {
+    for (;;) {
+        switch (m_tok.kind) {
+        case TK_DOT: {
+            Next();
+            std::string name = ExpectIdentifier();
+            int obj = ToAnyReg(e);
+            ExprDesc field;
+            field.kind = E_FIELDK;
+            field.reg = obj;
+            field.index = StringConst(name);
+            e = field;
+            break;
+        }
+        case TK_LBRACKET: {
+            Next();
+            int obj = ToAnyReg(e);
+            ExprDesc key = Expression();
+            int keyReg = ToAnyReg(key);
+            Expect(TK_RBRACKET);
+            ExprDesc field;
+            field.kind = E_FIELD;
+            field.reg = obj;
+            field.key = keyReg;
+            e = field;
+            break;
+        }
+        case TK_LPAREN:
+            Next();
+            e = Call(e);
+            break;
+        case TK_PLUSPLUS:
+        case TK_MINUSMINUS: {
+            if (m_tok.newlineBefore)
+                return e;
+            int delta = m_tok.kind == TK_PLUSPLUS ? 1 : -1;
+            Next();
+            return IncDec(e, delta, true);
+        }
+        default: return e;
+        }
+    }
+}
+
+ExprDesc Compiler::Call(ExprDesc callee) {
+    int func;
+    if (callee.kind == E_FIELD || callee.kind == E_FIELDK) {
+        FreeExp(callee);
+        func = AllocReg();
+        AllocReg();
+        if (callee.kind == E_FIELD)
+            Emit(OP_PREPCALL, func, callee.reg, callee.key);
+        else
+            Emit(OP_PREPCALLK, func, callee.reg, 0, callee.index);
+    } else {
+        func = ToNextReg(callee);
+        int self = AllocReg();
+        Emit(OP_MOVE, self, 0);
+    }
+    int nargs = 1;
+    if (m_tok.kind != TK_RPAREN) {
+        do {
+            ExprDesc arg = Expression();
+            ToNextReg(arg);
+            ++nargs;
+        } while (Accept(TK_COMMA));
+    }
+    Expect(TK_RPAREN);
+    Emit(OP_CALL, func, func, nargs);
+    m_fs->freeReg = func + 1;
+    return Temp(func);
+}
+
+ExprDesc Compiler::Identifier(const std::string& name) {
+    ExprDesc e;
+    int reg = ResolveLocal(m_fs, name);
+    if (reg >= 0) {
+        e.kind = E_LOCAL;
+        e.reg = reg;
+        return e;
+    }
+    int outer = ResolveOuter(m_fs, name);
+    if (outer >= 0) {
+        e.kind = E_OUTER;
+        e.index = outer;
+        return e;
+    }
+    Value constant;
+    if (VM::RawGet(m_vm.Consts(), m_vm.MakeString(name), constant)) {
+        if (constant.IsInt()) {
+            e.kind = E_INT;
+            e.ival = constant.AsInt();
+        } else if (constant.type() == Type::Bool) {
+            e.kind = E_BOOL;
+            e.ival = constant.AsBool();
+        } else if (constant.IsNull()) {
+            e.kind = E_NULL;
+        } else {
+            e.kind = E_CONST;
+            e.index = AddConst(constant);
+        }
+        return e;
+    }
+    e.kind = E_ENV;
+    e.index = StringConst(name);
+    return e;
+}
+
+ExprDesc Compiler::Factor() {
+    NestingGuard guard(*this);
+    ExprDesc e;
+    switch (m_tok.kind) {
+    case TK_IDENTIFIER: {
+        std::string name = m_tok.text;
+        Next();
+        return Identifier(name);
+    }
+    case TK_DOUBLE_COLON: {
+        Next();
+        std::string name = ExpectIdentifier();
+        int root = AllocReg();
+        Emit(OP_LOADROOT, root);
+        e.kind = E_FIELDK;
+        e.reg = root;
+        e.index = StringConst(name);
+        return e;
+    }
+    case TK_THIS:
+        Next();
+        e.kind = E_LOCAL;
+        e.reg = 0;
+        return e;
+    case TK_INTEGER:
+        e.kind = E_INT;
+        e.ival = m_tok.intValue;
+        Next();
+        return e;
+    case TK_FLOAT:
+        e.kind = E_CONST;
+        e.index = AddConst(Value(m_tok.floatValue));
+        Next();
+        return e;
+    case TK_STRING_LITERAL:
+        e.kind = E_CONST;
+        e.index = StringConst(m_tok.text);
+        Next();
+        return e;
+    case TK_TRUE:
+    case TK_FALSE:
+        e.kind = E_BOOL;
+        e.ival = m_tok.kind == TK_TRUE;
+        Next();
+        return e;
+    case TK_NULL:
+        Next();
+        e.kind = E_NULL;
+        return e;
+    case TK___LINE__:
+        e.kind = E_INT;
+        e.ival = m_tok.line;
+        Next();
+        return e;
+    case TK___FILE__:
+        e.kind = E_CONST;
+        e.index = AddConst(m_source);
+        Next();
+        return e;
+    case TK_LPAREN: {
+        Next();
+        e = Expression();
+        Expect(TK_RPAREN);
+        return e;
+    }
+    case TK_LBRACKET: Next(); return ArrayConstructor();
+    case TK_LBRACE: Next(); return TableConstructor();
+    case TK_FUNCTION:
+        Next();
+        return FunctionExpression("unnamed", false);
+    case TK_AT:
+        Next();
+        return FunctionExpression("lambda", true);
+    case TK_CLASS:
+    case TK_BASE:
+    case TK_YIELD:
+    case TK_RESUME: Fail(std::string("'") + TokenName(m_tok.kind) + "' is not supported yet");
+    default: break;
+    }
+    Fail("expression expected");
+}
+
+ExprDesc Compiler::ArrayConstructor() {
+    int array = AllocReg();
+    int create = Emit(OP_NEWARRAY, array);
+    int count = 0;
+    while (m_tok.kind != TK_RBRACKET) {
+        ExprDesc item = Expression();
+        int reg = ToAnyReg(item);
+        Emit(OP_APPEND, array, reg);
+        FreeExp(item);
+        ++count;
+        if (!Accept(TK_COMMA) && m_tok.kind != TK_RBRACKET && !m_tok.newlineBefore)
+            Fail("expected ']'");
+    }
+    Next();
+    m_fs->proto->code[size_t(create)].x = count;
+    return Temp(array);
+}
+
+ExprDesc Compiler::TableConstructor() {
+    int table = AllocReg();
+    int create = Emit(OP_NEWTABLE, table);
+    int count = 0;
+    while (m_tok.kind != TK_RBRACE) {
+        if (m_tok.kind == TK_FUNCTION) {
+            Next();
+            std::string name = ExpectIdentifier();
+            ExprDesc fn = FunctionExpression(name, false);
+            int reg = ToAnyReg(fn);
+            Emit(OP_NEWSLOTK, table, 0, reg, StringConst(name));
+            FreeExp(fn);
+        } else if (m_tok.kind == TK_LBRACKET) {
+            Next();
+            ExprDesc key = Expression();
+            int keyReg = ToNextReg(key);
+            Expect(TK_RBRACKET);
+            Expect(TK_ASSIGN);
+            ExprDesc value = Expression();
+            int valueReg = ToAnyReg(value);
+            Emit(OP_NEWSLOT, table, keyReg, valueReg);
+            FreeExp(value);
+            FreeReg(keyReg);
+        } else {
+            std::string name;
+            if (m_tok.kind == TK_IDENTIFIER) {
+                name = ExpectIdentifier();
+                Expect(TK_ASSIGN);
+            } else if (m_tok.kind == TK_STRING_LITERAL) {
+                name = m_tok.text;
+                Next();
+                Expect(TK_COLON);
+            } else {
+                Fail("expected 'IDENTIFIER'");
+            }
+            ExprDesc value = Expression();
+            int valueReg = ToAnyReg(value);
+            Emit(OP_NEWSLOTK, table, 0, valueReg, StringConst(name));
+            FreeExp(value);
+        }
+        ++count;
+        if (!Accept(TK_COMMA) && m_tok.kind != TK_RBRACE && !m_tok.newlineBefore)
+            Fail("expected '}'");
+    }
+    Next();
+    m_fs->proto->code[size_t(create)].x = count;
+    return Temp(table);
+}
+
+ExprDesc Compiler::FunctionExpression(const std::string& name, bool lambda) {
+    int closureReg = AllocReg();
+    FuncState fs;
+    OpenFunction(fs, name);
+    Expect(TK_LPAREN);
+    int ndefaults = 0;
+    while (m_tok.kind != TK_RPAREN) {
+        if (Accept(TK_VARPARAMS)) {
+            m_fs->proto->varargs = true;
+            if (m_tok.kind != TK_RPAREN)
+                Fail("expected ')'");
+            break;
+        }
+        std::string param = ExpectIdentifier();
+        DeclareLocal(param);
+        ++m_fs->proto->nparams;
+        if (Accept(TK_ASSIGN)) {
+            FuncState* child = m_fs;
+            m_fs = child->parent;  // default values are computed where the function is created
+            ExprDesc value = Expression();
+            ToNextReg(value);
+            m_fs = child;
+            ++ndefaults;
+        } else if (ndefaults > 0) {
+            Fail("expected '='");
+        }
+        if (m_tok.kind != TK_RPAREN)
+            Expect(TK_COMMA);
+    }
+    Next();
+    m_fs->proto->ndefaults = ndefaults;
+    if (m_fs->proto->varargs)
+        DeclareLocal("vargv");
+    if (lambda) {
+        ExprDesc value = Expression();
+        int reg = ToAnyReg(value);
+        Emit(OP_RETURN, reg);
+    } else {
+        Expect(TK_LBRACE);
+        StatementsUntil(TK_RBRACE);
+        Next();
+    }
+    Ref<FuncProto> proto = CloseFunction();
+    m_fs->proto->children.push_back(proto);
+    Emit(OP_CLOSURE, closureReg, 0, 0, int32_t(m_fs->proto->children.size()) - 1);
+    m_fs->freeReg = closureReg + 1;
+    return Temp(closureReg);
+}
+
+// --- functions -------------------------------------------------------------------------------
+
+void Compiler::OpenFunction(FuncState& fs, const std::string& name) {
+    fs.parent = m_fs;
+    fs.proto = new FuncProto();
+    fs.proto->name = m_vm.MakeString(name);
+    fs.proto->source = m_source;
+    m_fs = &fs;
+    DeclareLocal("this");
+}
+
+Ref<FuncProto> Compiler::CloseFunction() {
+    Emit(OP_RETURNNULL);
+    Ref<FuncProto> proto = m_fs->proto;
+    proto->stackSize = m_fs->maxReg + 2;
+    m_fs = m_fs->parent;
+    return proto;
+}
+
+int Compiler::ResolveLocal(FuncState* fs, const std::string& name) {
+    for (size_t i = fs->locals.size(); i-- > 0;)
+        if (fs->locals[i].name == name)
+            return int(i);
+    return -1;
+}
+
+int Compiler::ResolveOuter(FuncState* fs, const std::string& name) {
+    if (!fs->parent)
+        return -1;
+    std::vector<OuterInfo>& outers = fs->proto->outers;
+    for (size_t i = 0; i < outers.size(); ++i)
+        if (outers[i].name.As<String>()->View() == name)
+            return int(i);
+    OuterInfo info;
+    info.name = m_vm.MakeString(name);
+    int reg = ResolveLocal(fs->parent, name);
+    if (reg >= 0) {
+        fs->parent->locals[size_t(reg)].captured = true;
+        info.fromParentLocal = true;
+        info.index = uint16_t(reg);
+    } else {
+        int index = ResolveOuter(fs->parent, name);
+        if (index < 0)
+            return -1;
+        info.fromParentLocal = false;
+        info.index = uint16_t(index);
+    }
+    if (outers.size() >= 65535)
+        Fail("too many outer variables");
+    outers.push_back(info);
+    return int(outers.size()) - 1;
+}
+
+Ref<FuncProto> Compiler::CompileMain() {
+    FuncState fs;
+    OpenFunction(fs, "main");
+    fs.proto->varargs = true;
+    DeclareLocal("vargv");
+    Next();
+    StatementsUntil(TK_EOF);
+    return CloseFunction();
+}
+
+bool CompileScript(VM& vm, std::string_view source, std::string_view sourceName, Ref<FuncProto>& out,
+                   CompileError& error) {
+    Compiler compiler(vm, source, sourceName);
+    try {
+        out = compiler.CompileMain();
+        return true;
+    } catch (const CompileFailure&) {
+        error = compiler.error;
+        return false;
+    }
+}
+
+}  // namespace sq
