@@ -89,6 +89,7 @@ if(KESTRO_TESTS)
     add_dependencies(e2e_tests kestro-server)
     gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
+  include(cmake/SquirrelTests.cmake)
   include(cmake/Fuzz.cmake)
 endif()
 

@@ -33,6 +33,7 @@ struct StackInfo {
 constexpr size_t MAX_STACK_SLOTS = 1u << 19;
 constexpr size_t MAX_CALL_DEPTH = 10000;
 constexpr int MAX_NATIVE_NESTING = 96;  // script -> native -> script re-entries
+constexpr size_t MAX_ERROR_STACK = 32;   // frames kept in the call stack of an error
 
 class VM {
 public:

@@ -97,6 +97,13 @@ bool VM::GetInternal(const Value& object, const Value& key, Value& out, bool raw
                     out = *v;
                     return true;
                 }
+            // then the methods every table has, and only then the _get metamethod
+            const Value& methods = m_defaultDelegates[size_t(Type::Table)];
+            if (methods.type() == Type::Table)
+                if (const Value* v = methods.As<Table>()->Find(key)) {
+                    out = *v;
+                    return true;
+                }
             Value mm;
             if (FindMeta(object, META_GET, mm)) {
                 out = CallMeta(mm, object, &key, 1);

@@ -218,6 +218,11 @@ int VM::ThrowValue(const Value& error) {
 
 void VM::CollectErrorStack() {
     m_errorStack = StackInfos();
+    if (m_errorStack.size() > MAX_ERROR_STACK) {  // runaway recursion: keep the innermost frames and main
+        StackInfo last = m_errorStack.back();
+        m_errorStack.resize(MAX_ERROR_STACK - 1);
+        m_errorStack.push_back(std::move(last));
+    }
     m_errorStackCollected = true;
 }
 
