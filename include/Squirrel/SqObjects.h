@@ -39,10 +39,19 @@ private:
 };
 
 uint32_t HashBytes(std::string_view text);
-bool StringsEqual(const String* a, const String* b);
+bool LongStringsEqual(const String* a, const String* b);
+inline bool StringsEqual(const String* a, const String* b) { return a == b || LongStringsEqual(a, b); }
 
 // Key semantics shared by tables: strings by content, numbers and other objects by type and bits.
-uint32_t HashKey(const Value& key);
+inline uint32_t HashKey(const Value& key) {
+    if (key.type() == Type::String)
+        return key.As<String>()->Hash();
+    uint64_t x = key.Bits() ^ (uint64_t(key.type()) << 56);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return uint32_t(x);
+}
 inline bool KeysEqual(const Value& a, const Value& b) {
     if (a.type() != b.type())
         return false;
@@ -57,7 +66,20 @@ public:
     explicit Table(size_t capacity);
     ~Table() override = default;
 
-    Value* Find(const Value& key);
+    Value* Find(const Value& key) {
+        if (m_count == 0)
+            return nullptr;
+        size_t mask = m_nodes.size() - 1;
+        for (size_t i = Slot(key);; i = (i + 1) & mask) {
+            Node& n = m_nodes[i];
+            if (n.key.IsNull()) {
+                if (!n.IsDead())
+                    return nullptr;
+            } else if (KeysEqual(n.key, key)) {
+                return &n.value;
+            }
+        }
+    }
     const Value* Find(const Value& key) const { return const_cast<Table*>(this)->Find(key); }
     void Set(const Value& key, const Value& value);  // insert or replace
     bool Remove(const Value& key);
@@ -71,13 +93,19 @@ public:
 
 private:
     struct Node {
-        Value key;  // null: free; a free node with `dead` set is a tombstone
+        Value key;    // null: free, or a tombstone when `value` is true
         Value value;
-        bool dead = false;
+        bool IsDead() const { return value.type() == Type::Bool; }
     };
     void Grow();
     int64_t FindIndex(const Value& key) const;
-    size_t Slot(const Value& key) const;
+    // Integers modulo an odd number: consecutive keys stay in neighbouring nodes, and multiples of powers
+    // of two still spread.
+    size_t Slot(const Value& key) const {
+        if (key.IsInt())
+            return size_t(uint64_t(key.AsInt()) % uint64_t(m_nodes.size() - 1));
+        return HashKey(key) & (m_nodes.size() - 1);
+    }
 
     std::vector<Node> m_nodes;
     size_t m_count = 0;

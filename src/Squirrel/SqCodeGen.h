@@ -27,7 +27,7 @@ enum ExprKind {
     E_FIELDK,   // object register reg, constant key index
     E_OUTER,    // index: outer variable
     E_ENV,      // index: constant name looked up in `this`, then the root table
-    E_COMPARE,  // reg (compare kind cmp) key
+    E_COMPARE,  // reg (compare kind cmp) key, or against constant `index` when key is -1
 };
 
 struct ExprDesc {
@@ -106,6 +106,7 @@ private:
     ExprDesc Ternary();
     ExprDesc Binary(int minPrecedence);
     ExprDesc Unary();
+    int NumericConstant(const ExprDesc& e);
     ExprDesc Postfix(ExprDesc e);
     ExprDesc Factor();
     ExprDesc Identifier(const std::string& name);

@@ -118,7 +118,8 @@ void Compiler::FreeExp(const ExprDesc& e) {
     case E_FIELD:
     case E_COMPARE:
         FreeReg(std::max(e.reg, e.key));
-        FreeReg(std::min(e.reg, e.key));
+        if (e.key >= 0)
+            FreeReg(std::min(e.reg, e.key));
         break;
     case E_FIELDK: FreeReg(e.reg); break;
     default: break;
@@ -190,7 +191,16 @@ void Compiler::ToReg(ExprDesc& e, int reg) {
     case E_FIELDK: Emit(OP_GETK, reg, e.reg, 0, e.index); break;
     case E_OUTER: Emit(OP_GETOUTER, reg, 0, 0, e.index); break;
     case E_ENV: Emit(OP_GETENV, reg, 0, 0, e.index); break;
-    case E_COMPARE: Emit(Op(OP_EQ + e.cmp), reg, e.reg, e.key); break;
+    case E_COMPARE:
+        if (e.key >= 0) {
+            Emit(Op(OP_EQ + e.cmp), reg, e.reg, e.key);
+        } else {  // against a constant: a compare-and-jump choosing between true and false
+            Emit(OP_JCMPK, e.reg, e.index, e.cmp, 2);
+            Emit(OP_LOADBOOL, reg, 1);
+            Emit(OP_JMP, 0, 0, 0, 1);
+            Emit(OP_LOADBOOL, reg, 0);
+        }
+        break;
     }
     e = Temp(reg);
 }
@@ -213,7 +223,10 @@ int Compiler::ToAnyReg(ExprDesc& e) {
 int Compiler::CondJump(ExprDesc& e, bool jumpIfTrue) {
     if (e.kind == E_COMPARE) {
         FreeExp(e);
-        return EmitJump(OP_JCMP, e.reg, e.key, e.cmp | (jumpIfTrue ? 0x80 : 0));
+        int kind = e.cmp | (jumpIfTrue ? CMP_JUMP_IF_TRUE : 0);
+        if (e.key < 0)
+            return EmitJump(OP_JCMPK, e.reg, e.index, kind);
+        return EmitJump(OP_JCMP, e.reg, e.key, kind);
     }
     if (e.kind == E_BOOL || e.kind == E_INT || e.kind == E_NULL) {
         bool truth = e.ival != 0;
@@ -413,6 +426,24 @@ ExprDesc Compiler::Binary(int minPrecedence) {
             left = Temp(target);
             continue;
         }
+        int constant = NumericConstant(right);
+        if (constant >= 0 && op->op >= OP_ADD && op->op <= OP_MOD) {
+            FreeExp(left);
+            int target = AllocReg();
+            Emit(OP_ARITHK, target, leftReg, op->op, constant);
+            left = Temp(target);
+            continue;
+        }
+        if (constant >= 0 && constant < 256 && op->op >= OP_EQ && op->op <= OP_GE) {
+            ExprDesc cmp;
+            cmp.kind = E_COMPARE;
+            cmp.reg = leftReg;
+            cmp.key = -1;
+            cmp.index = constant;
+            cmp.cmp = op->op - OP_EQ;
+            left = cmp;
+            continue;
+        }
         int rightReg = ToAnyReg(right);
         if (op->op >= OP_EQ && op->op <= OP_GE) {
             ExprDesc cmp;
@@ -420,11 +451,6 @@ ExprDesc Compiler::Binary(int minPrecedence) {
             cmp.reg = leftReg;
             cmp.key = rightReg;
             cmp.cmp = op->op - OP_EQ;
-            // Operands that are locals stay put; only temporaries are freed when the compare is used.
-            if (left.kind == E_LOCAL && right.kind == E_LOCAL) {
-                cmp.reg = leftReg;
-                cmp.key = rightReg;
-            }
             left = cmp;
             continue;
         }
@@ -434,6 +460,15 @@ ExprDesc Compiler::Binary(int minPrecedence) {
         Emit(op->op, target, leftReg, rightReg);
         left = Temp(target);
     }
+}
+
+// The constant index of a number literal operand, or -1.
+int Compiler::NumericConstant(const ExprDesc& e) {
+    if (e.kind == E_INT)
+        return AddConst(Value(e.ival));
+    if (e.kind == E_CONST && m_fs->proto->constants[size_t(e.index)].IsNumber())
+        return e.index;
+    return -1;
 }
 
 ExprDesc Compiler::Unary() {

@@ -74,9 +74,7 @@ uint32_t HashBytes(std::string_view text) {
     return h;
 }
 
-bool StringsEqual(const String* a, const String* b) {
-    if (a == b)
-        return true;
+bool LongStringsEqual(const String* a, const String* b) {
     if (a->Interned() || b->Interned() || a->Length() != b->Length() || a->Hash() != b->Hash())
         return false;
     return std::memcmp(a->CStr(), b->CStr(), a->Length()) == 0;

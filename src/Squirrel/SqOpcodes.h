@@ -5,51 +5,62 @@
 
 namespace sq {
 
+// One line per instruction; the interpreter's dispatch table is built from the same list.
+#define SQ_OPCODES(X)                                                                          \
+    X(LOADK)       /* R[a] = K[x] */                                                             \
+    X(LOADINT)     /* R[a] = x */                                                                \
+    X(LOADNULL)    /* R[a .. a+b] = null */                                                      \
+    X(LOADBOOL)    /* R[a] = (b != 0) */                                                         \
+    X(MOVE)        /* R[a] = R[b] */                                                             \
+    X(LOADROOT)    /* R[a] = root table */                                                       \
+    X(GETOUTER)    /* R[a] = outer x */                                                          \
+    X(SETOUTER)    /* outer x = R[a] */                                                          \
+    X(NEWTABLE)    /* R[a] = {} sized for x slots */                                             \
+    X(NEWARRAY)    /* R[a] = [] with room for x items */                                         \
+    X(APPEND)      /* R[a].append(R[b]) */                                                       \
+    X(GET)         /* R[a] = R[b][R[c]] */                                                       \
+    X(GETK)        /* R[a] = R[b][K[x]] */                                                       \
+    X(GETENV)      /* R[a] = this.K[x], falling back to the root table */                        \
+    X(SETENV)      /* this.K[x] = R[a] (or the root table's existing slot) */                    \
+    X(SET)         /* R[a][R[b]] = R[c] */                                                       \
+    X(SETK)        /* R[a][K[x]] = R[c] */                                                       \
+    X(NEWSLOT)     /* R[a][R[b]] <- R[c] */                                                      \
+    X(NEWSLOTK)    /* R[a][K[x]] <- R[c] */                                                      \
+    X(DELETE)      /* R[a] = delete R[b][R[c]] */                                                \
+    X(PREPCALL)    /* R[a+1] = R[b]; R[a] = R[b][R[c]] */                                        \
+    X(PREPCALLK)   /* R[a+1] = R[b]; R[a] = R[b][K[x]] */                                        \
+    X(CALL)        /* R[a] = R[b](R[b+1] .. R[b+c]) where R[b+1] is `this` */                    \
+    X(CLOSURE)     /* R[a] = closure of child x; default values in R[a+1 ..] */                  \
+    X(RETURN)      /* return R[a] */                                                             \
+    X(RETURNNULL)  /* return null */                                                             \
+    X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) /* R[a] = R[b] op R[c] */                                 \
+    X(ADDI)        /* R[a] = R[b] + x */                                                         \
+    X(ARITHK)      /* R[a] = R[b] (arithmetic op c) K[x] */                                      \
+    X(BITAND) X(BITOR) X(BITXOR) X(SHL) X(SHR) X(USHR)                                           \
+    X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) X(CMP3) /* R[a] = R[b] op R[c] */                        \
+    X(JCMP)        /* unless R[a] (compare kind c) R[b], jump by x */                            \
+    X(JCMPK)       /* unless R[a] (compare kind c) K[b], jump by x */                            \
+    X(NOT) X(NEG) X(BITNOT) X(TYPEOF) X(CLONE) /* R[a] = op R[b] */                              \
+    X(IN)          /* R[a] = R[b] in R[c] */                                                     \
+    X(INSTANCEOF)  /* R[a] = R[b] instanceof R[c] */                                             \
+    X(JMP)         /* jump by x */                                                               \
+    X(JZ)          /* if R[a] is false, jump by x */                                             \
+    X(JNZ)         /* if R[a] is true, jump by x */                                              \
+    X(CLOSE)       /* close the outers of registers >= a */                                      \
+    X(FOREACH)     /* R[a] container, R[a+1] position, R[a+2] key, R[a+3] value; at the end jump by x */ \
+    X(PUSHTRAP)    /* on an error: R[a] = error, jump by x */                                    \
+    X(POPTRAP)     /* drop a traps */                                                            \
+    X(THROW)       /* throw R[a] */
+
 enum Op : uint8_t {
-    OP_LOADK,       // R[a] = K[x]
-    OP_LOADINT,     // R[a] = x
-    OP_LOADNULL,    // R[a .. a+b] = null
-    OP_LOADBOOL,    // R[a] = (b != 0)
-    OP_MOVE,        // R[a] = R[b]
-    OP_LOADROOT,    // R[a] = root table
-    OP_GETOUTER,    // R[a] = outer x
-    OP_SETOUTER,    // outer x = R[a]
-    OP_NEWTABLE,    // R[a] = {} sized for x slots
-    OP_NEWARRAY,    // R[a] = [] with room for x items
-    OP_APPEND,      // R[a].append(R[b])
-    OP_GET,         // R[a] = R[b][R[c]]
-    OP_GETK,        // R[a] = R[b][K[x]]
-    OP_GETENV,      // R[a] = this.K[x], falling back to the root table
-    OP_SETENV,      // this.K[x] = R[a] (or the root table's existing slot)
-    OP_SET,         // R[a][R[b]] = R[c]
-    OP_SETK,        // R[a][K[x]] = R[c]
-    OP_NEWSLOT,     // R[a][R[b]] <- R[c]
-    OP_NEWSLOTK,    // R[a][K[x]] <- R[c]
-    OP_DELETE,      // R[a] = delete R[b][R[c]]
-    OP_PREPCALL,    // R[a+1] = R[b]; R[a] = R[b][R[c]]
-    OP_PREPCALLK,   // R[a+1] = R[b]; R[a] = R[b][K[x]]
-    OP_CALL,        // R[a] = R[b](R[b+1] .. R[b+c]) where R[b+1] is `this`
-    OP_CLOSURE,     // R[a] = closure of child x; default values in R[a+1 ..]
-    OP_RETURN,      // return R[a]
-    OP_RETURNNULL,  // return null
-    OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD,  // R[a] = R[b] op R[c]
-    OP_ADDI,        // R[a] = R[b] + x
-    OP_BITAND, OP_BITOR, OP_BITXOR, OP_SHL, OP_SHR, OP_USHR,
-    OP_EQ, OP_NE, OP_LT, OP_LE, OP_GT, OP_GE, OP_CMP3,  // R[a] = R[b] op R[c]
-    OP_JCMP,        // unless R[a] (compare kind c) R[b], jump by x
-    OP_NOT, OP_NEG, OP_BITNOT, OP_TYPEOF, OP_CLONE,     // R[a] = op R[b]
-    OP_IN,          // R[a] = R[b] in R[c]
-    OP_INSTANCEOF,  // R[a] = R[b] instanceof R[c]
-    OP_JMP,         // jump by x
-    OP_JZ,          // if R[a] is false, jump by x
-    OP_JNZ,         // if R[a] is true, jump by x
-    OP_CLOSE,       // close the outers of registers >= a
-    OP_FOREACH,     // R[a] container, R[a+1] position, R[a+2] key, R[a+3] value; at the end jump by x
-    OP_PUSHTRAP,    // on an error: R[a] = error, jump by x
-    OP_POPTRAP,     // drop a traps
-    OP_THROW,       // throw R[a]
+#define SQ_OPCODE_ENUM(name) OP_##name,
+    SQ_OPCODES(SQ_OPCODE_ENUM)
+#undef SQ_OPCODE_ENUM
     OP_COUNT
 };
+
+// A compare kind with this bit set jumps when the comparison holds instead of when it fails.
+constexpr uint8_t CMP_JUMP_IF_TRUE = 0x80;
 
 // Compare kinds of OP_JCMP, in the order of OP_EQ .. OP_GE.
 enum CompareKind : uint8_t { CMP_EQ, CMP_NE, CMP_LT, CMP_LE, CMP_GT, CMP_GE };

@@ -3,26 +3,12 @@
 
 namespace sq {
 
-uint32_t HashKey(const Value& key) {
-    if (key.type() == Type::String)
-        return key.As<String>()->Hash();
-    uint64_t x = key.Bits() ^ (uint64_t(key.type()) << 56);
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdull;
-    x ^= x >> 33;
-    return uint32_t(x);
-}
-
 Table::Table(size_t capacity) : Object(Type::Table) {
     size_t size = 4;
     while (size * 3 < capacity * 4)
         size *= 2;
     if (capacity > 0)
         m_nodes.resize(size);
-}
-
-size_t Table::Slot(const Value& key) const {
-    return HashKey(key) & (m_nodes.size() - 1);
 }
 
 int64_t Table::FindIndex(const Value& key) const {
@@ -32,17 +18,12 @@ int64_t Table::FindIndex(const Value& key) const {
     for (size_t i = Slot(key);; i = (i + 1) & mask) {
         const Node& n = m_nodes[i];
         if (n.key.IsNull()) {
-            if (!n.dead)
+            if (!n.IsDead())
                 return -1;
         } else if (KeysEqual(n.key, key)) {
             return int64_t(i);
         }
     }
-}
-
-Value* Table::Find(const Value& key) {
-    int64_t i = FindIndex(key);
-    return i < 0 ? nullptr : &m_nodes[size_t(i)].value;
 }
 
 void Table::Grow() {
@@ -68,23 +49,31 @@ void Table::Grow() {
 }
 
 void Table::Set(const Value& key, const Value& value) {
-    if (Value* existing = Find(key)) {
-        *existing = value;
-        return;
-    }
     if ((m_used + 1) * 4 > m_nodes.size() * 3)
         Grow();
     size_t mask = m_nodes.size() - 1;
-    size_t i = Slot(key);
-    while (!m_nodes[i].key.IsNull())
-        i = (i + 1) & mask;
-    Node& n = m_nodes[i];
-    if (!n.dead)
-        ++m_used;
-    n.dead = false;
-    n.key = key;
-    n.value = value;
-    ++m_count;
+    Node* tombstone = nullptr;
+    for (size_t i = Slot(key);; i = (i + 1) & mask) {
+        Node& n = m_nodes[i];
+        if (n.key.IsNull()) {
+            if (n.IsDead()) {
+                if (!tombstone)
+                    tombstone = &n;
+                continue;
+            }
+            Node& target = tombstone ? *tombstone : n;
+            if (!tombstone)
+                ++m_used;
+            target.key = key;
+            target.value = value;
+            ++m_count;
+            return;
+        }
+        if (KeysEqual(n.key, key)) {
+            n.value = value;
+            return;
+        }
+    }
 }
 
 bool Table::Remove(const Value& key) {
@@ -95,7 +84,7 @@ bool Table::Remove(const Value& key) {
     Value oldKey = std::move(n.key);  // released after the node is consistent again
     Value oldValue = std::move(n.value);
     n.key = Value();
-    n.dead = true;
+    n.value = Value(true);
     --m_count;
     return true;
 }
