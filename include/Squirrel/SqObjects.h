@@ -66,7 +66,7 @@ public:
     explicit Table(size_t capacity);
     ~Table() override = default;
 
-    Value* Find(const Value& key) {
+    __attribute__((always_inline)) Value* Find(const Value& key) {
         if (m_count == 0)
             return nullptr;
         size_t mask = m_nodes.size() - 1;

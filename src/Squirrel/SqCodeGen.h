@@ -60,6 +60,7 @@ struct FuncState {
     int freeReg = 0;
     int maxReg = 0;
     int trapDepth = 0;
+    int lastTarget = -1;  // latest code position a jump lands on
     std::vector<LoopContext> loops;
     std::unordered_map<std::string, int> stringConsts;
     std::map<std::pair<int, uint64_t>, int> scalarConsts;
@@ -93,6 +94,7 @@ private:
     int EmitJump(Op op, int a = 0, int b = 0, int c = 0);
     void PatchTo(int jump, int target);
     void PatchHere(int jump) { PatchTo(jump, Pc()); }
+    bool RetargetLast(int from, int to);
 
     // expression values
     void ToReg(ExprDesc& e, int reg);

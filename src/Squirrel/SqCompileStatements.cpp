@@ -280,6 +280,29 @@ void Compiler::ForStatement() {
     std::vector<int32_t> stepLines;
     std::vector<Instr> stepCode = CutCode(stepStart, stepLines);
 
+    // `i += k` followed by `i < bound` becomes one instruction and a data word at the bottom; the
+    // first test stays at the top.
+    if (stepCode.size() == 1 && stepCode[0].op == OP_ADDI && stepCode[0].a == stepCode[0].b &&
+        condCode.size() == 1 && (condCode[0].op == OP_JCMP || condCode[0].op == OP_JCMPK) &&
+        condCode[0].a == stepCode[0].a && (condCode[0].c & CMP_JUMP_IF_TRUE)) {
+        const Instr cond = condCode[0];
+        int firstTest = Pc();
+        PasteCode(condCode, condLines);
+        int jumpExit = EmitJump(OP_JMP);
+        int bodyStart = Pc();
+        PatchTo(firstTest, bodyStart);
+        BeginLoop(false);
+        Statement();
+        int stepAt = Pc();
+        int fused = Emit(cond.op == OP_JCMP ? OP_FORSTEP : OP_FORSTEPK, cond.a, cond.b, cond.c);
+        m_fs->proto->lines.back() = condLines[0];
+        Emit(OP_LOADINT, 0, 0, 0, stepCode[0].x);  // data word, never executed
+        m_fs->proto->code[size_t(fused)].x = bodyStart - (fused + 2);
+        PatchHere(jumpExit);
+        EndLoop(stepAt, Pc());
+        LeaveScope(saved);
+        return;
+    }
     int jumpToCond = EmitJump(OP_JMP);
     int bodyStart = Pc();
     BeginLoop(false);

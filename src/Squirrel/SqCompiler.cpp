@@ -157,8 +157,28 @@ int Compiler::Emit(Op op, int a, int b, int c, int32_t x) {
 int Compiler::EmitJump(Op op, int a, int b, int c) { return Emit(op, a, b, c, 0); }
 
 void Compiler::PatchTo(int jump, int target) {
-    if (jump >= 0)
-        m_fs->proto->code[size_t(jump)].x = target - (jump + 1);
+    if (jump < 0)
+        return;
+    m_fs->proto->code[size_t(jump)].x = target - (jump + 1);
+    if (target == Pc())
+        m_fs->lastTarget = target;
+}
+
+// Makes the last instruction write its result straight into `to` instead of the temporary `from`.
+bool Compiler::RetargetLast(int from, int to) {
+    std::vector<Instr>& code = m_fs->proto->code;
+    if (code.empty() || m_fs->lastTarget == Pc() || code.back().a != from)
+        return false;
+    switch (code.back().op) {
+    case OP_LOADK: case OP_LOADINT: case OP_MOVE: case OP_GETOUTER: case OP_GET: case OP_GETK:
+    case OP_GETENV: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_ADDI:
+    case OP_ARITHK: case OP_BITAND: case OP_BITOR: case OP_BITXOR: case OP_SHL: case OP_SHR: case OP_USHR:
+    case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: case OP_NOT:
+    case OP_NEG: case OP_BITNOT: case OP_TYPEOF: case OP_CLONE: case OP_IN: case OP_CALL:
+        code.back().a = uint8_t(to);
+        return true;
+    default: return false;
+    }
 }
 
 // --- expression values -----------------------------------------------------------------------
@@ -313,7 +333,8 @@ ExprDesc Compiler::Assign(ExprDesc target, TokenKind op, bool discard) {
         if (target.kind == E_LOCAL) {
             ExprDesc value = Expression();
             FreeExp(value);
-            ToReg(value, target.reg);
+            if (value.kind != E_TEMP || !RetargetLast(value.reg, target.reg))
+                ToReg(value, target.reg);
             return discard ? ExprDesc{} : target;
         }
         ExprDesc value = Expression();
@@ -860,7 +881,7 @@ void Compiler::OpenFunction(FuncState& fs, const std::string& name) {
 Ref<FuncProto> Compiler::CloseFunction() {
     Emit(OP_RETURNNULL);
     Ref<FuncProto> proto = m_fs->proto;
-    proto->stackSize = m_fs->maxReg + 2;
+    proto->stackSize = m_fs->maxReg + 1;
     m_fs = m_fs->parent;
     return proto;
 }

@@ -287,7 +287,22 @@ L_CALL: {
     Value& fn = R[i.b];
     size_t newBase = f->base + i.b + 1;
     if (fn.type() == Type::Closure) {
-        EnterClosure(fn.As<Closure>(), newBase, i.c, i.a);
+        Closure* callee = fn.As<Closure>();
+        const FuncProto* p = callee->proto.get();
+        size_t top = newBase + size_t(p->stackSize);
+        // Common case inline: exact arguments, no varargs, no bound environment, room on both stacks.
+        if (i.c == p->nparams && !p->varargs && callee->env.IsNull() && top <= m_stack.size() &&
+            m_frames.size() < m_frames.capacity() && m_frames.size() < MAX_CALL_DEPTH) {
+            m_frames.push_back(Frame{callee, nullptr, p->code.data(), newBase, i.a});
+            m_top = top;
+            f = &m_frames.back();
+            cl = callee;
+            R = &m_stack[newBase];
+            K = p->constants.data();
+            pc = f->pc;
+            NEXT();
+        }
+        EnterClosure(callee, newBase, i.c, i.a);
         RELOAD();
         pc = f->pc;
         NEXT();
@@ -331,7 +346,14 @@ L_RETURN:
 L_RETURNNULL: {
     Value ret = i.op == OP_RETURN ? std::move(R[i.a]) : Value();
     int resultReg = f->resultReg;
-    PopFrame();
+    if ((m_traps.empty() || m_traps.back().frameIndex + 1 < m_frames.size()) &&
+        (m_openOuters.empty() || m_openOuters.back()->index < f->base)) {
+        for (Value *p = R, *end = R + cl->proto->stackSize; p < end; ++p)
+            p->SetNull();
+        m_frames.pop_back();
+    } else {
+        PopFrame();
+    }
     if (resultReg == RETURN_TO_HOST || m_frames.size() <= entryDepth) {
         result = std::move(ret);
         return true;
@@ -451,6 +473,38 @@ L_JCMPK: {
     }
     if (truth == ((i.c & CMP_JUMP_IF_TRUE) != 0))
         JUMP();
+}
+    NEXT();
+L_FORSTEP:
+L_FORSTEPK: {
+    Value& counter = R[i.a];
+    const Value& bound = i.op == OP_FORSTEP ? R[i.b] : K[i.b];
+    int32_t step = pc->x;
+    ++pc;
+    int kind = i.c & 0x7F;
+    if (counter.IsInt() && bound.IsInt()) {
+        int64_t next = int64_t(uint64_t(counter.AsInt()) + uint64_t(int64_t(step)));
+        counter.SetInt(next);
+        if (CompareInts(kind, next, bound.AsInt())) {
+            BUDGET();
+            pc += i.x;
+        }
+        NEXT();
+    }
+    {
+        SAVEPC();
+        Value next = Arith(OP_ADD, Value(counter), Value(int64_t(step)));
+        REFRESH();
+        R[i.a] = next;
+        const Value& limit = i.op == OP_FORSTEP ? R[i.b] : K[i.b];
+        bool truth = kind == CMP_EQ || kind == CMP_NE ? Equal(next, limit) == (kind == CMP_EQ)
+                                                      : CompareResult(kind, Compare(next, Value(limit)));
+        REFRESH();
+        if (truth) {
+            BUDGET();
+            pc += i.x;
+        }
+    }
 }
     NEXT();
 L_NOT:

@@ -40,6 +40,8 @@ namespace sq {
     X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) X(CMP3) /* R[a] = R[b] op R[c] */                        \
     X(JCMP)        /* unless R[a] (compare kind c) R[b], jump by x */                            \
     X(JCMPK)       /* unless R[a] (compare kind c) K[b], jump by x */                            \
+    X(FORSTEP)     /* R[a] += (next word's x); if R[a] (kind c) R[b], jump by x from after the next word */ \
+    X(FORSTEPK)    /* as FORSTEP against K[b] */                                                 \
     X(NOT) X(NEG) X(BITNOT) X(TYPEOF) X(CLONE) /* R[a] = op R[b] */                              \
     X(IN)          /* R[a] = R[b] in R[c] */                                                     \
     X(INSTANCEOF)  /* R[a] = R[b] instanceof R[c] */                                             \

@@ -13,7 +13,7 @@ namespace sq {
 VM::VM() : m_strings(std::make_unique<StringTable>()) {
     m_stack.reserve(MAX_STACK_SLOTS);
     m_stack.resize(1024);
-    m_frames.reserve(64);
+    m_frames.reserve(256);
     m_containers.next = m_containers.prev = &m_containers;
     m_root = NewTable();
     m_consts = NewTable();
