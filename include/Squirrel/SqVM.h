@@ -34,6 +34,7 @@ constexpr size_t MAX_STACK_SLOTS = 1u << 19;
 constexpr size_t MAX_CALL_DEPTH = 10000;
 constexpr int MAX_NATIVE_NESTING = 96;  // script -> native -> script re-entries
 constexpr size_t MAX_ERROR_STACK = 32;   // frames kept in the call stack of an error
+constexpr size_t MAX_STRING_LENGTH = size_t(1) << 26;  // longest string concatenation may build
 
 class VM {
 public:

@@ -15,7 +15,7 @@ struct NativeEntry {
 };
 
 // Largest array `array()`, `resize()` and friends may create.
-constexpr size_t MAX_ARRAY_SIZE = size_t(1) << 24;
+constexpr size_t MAX_ARRAY_SIZE = size_t(1) << 22;
 
 void RegisterNatives(VM& vm, const Value& table, const NativeEntry* entries, size_t count);
 void RegisterDefaultDelegates(VM& vm);

@@ -382,12 +382,17 @@ Value VM::Negate(const Value& a) {
 Value VM::Concat(const Value& a, const Value& b) {
     if (a.type() == Type::String && b.type() == Type::String) {
         std::string_view x = a.As<String>()->View(), y = b.As<String>()->View();
+        if (x.size() + y.size() > MAX_STRING_LENGTH)
+            RaiseF("string too long");
         std::string joined;
         joined.reserve(x.size() + y.size());
         joined.append(x).append(y);
         return MakeString(joined);
     }
-    return MakeString(ToString(a) + ToString(b));
+    std::string joined = ToString(a) + ToString(b);
+    if (joined.size() > MAX_STRING_LENGTH)
+        RaiseF("string too long");
+    return MakeString(joined);
 }
 
 // --- conversions ----------------------------------------------------------------------------------
