@@ -339,11 +339,14 @@ void Compiler::ForeachStatement() {
     ToReg(container, containerReg);
     int positionReg = DeclareLocal("@position");
     Emit(OP_LOADNULL, positionReg, 0);
-    DeclareLocal(keyName.empty() ? "@key" : keyName);
+    int keyReg = DeclareLocal(keyName.empty() ? "@key" : keyName);
     DeclareLocal(valueName);
     int loopTop = EmitJump(OP_FOREACH, containerReg);
     BeginLoop(false);
+    m_fs->loops.back().baseReg = keyReg;  // closures made in an iteration keep that iteration's key and value
     Statement();
+    if (m_fs->locals[size_t(keyReg)].captured || m_fs->locals[size_t(keyReg) + 1].captured)
+        Emit(OP_CLOSE, keyReg);
     PatchTo(EmitJump(OP_JMP), loopTop);
     PatchHere(loopTop);
     EndLoop(loopTop, Pc());
