@@ -14,6 +14,8 @@ namespace sq {
 
 struct CompileFailure {};
 
+inline bool FitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
 // Where an expression's value is, before it is put in a register.
 enum ExprKind {
     E_VOID,
