@@ -156,9 +156,9 @@ class Outer final : public Object {
 public:
     Outer() : Object(Type::Outer) {}
     ~Outer() override = default;
-    Value& Get() { return open ? (*stack)[index] : closed; }
+    Value& Get() { return open ? stack[index] : closed; }
 
-    std::vector<Value>* stack = nullptr;
+    Value* stack = nullptr;  // the thread's stack storage, which never moves
     uint32_t index = 0;
     bool open = false;
     Value closed;

@@ -9,6 +9,7 @@
 
 #include "Squirrel/SqObjects.h"
 #include "Squirrel/SqValue.h"
+#include "Squirrel/SqValueStack.h"
 
 namespace sq {
 
@@ -145,7 +146,7 @@ private:
 
     std::unique_ptr<StringTable> m_strings;
     ObjectLink m_containers;
-    std::vector<Value> m_stack;
+    ValueStack m_stack;
     size_t m_top = 0;
     size_t m_apiBase = 0;
     NativeClosure* m_currentNative = nullptr;

@@ -92,7 +92,7 @@ Outer* VM::FindOuter(size_t index) {
     Outer* o = new Outer();
     Track(o);
     AddRef(o);
-    o->stack = &m_stack;
+    o->stack = m_stack.data();
     o->index = uint32_t(index);
     o->open = true;
     m_openOuters.insert(it, o);

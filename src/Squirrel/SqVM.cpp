@@ -10,8 +10,7 @@
 
 namespace sq {
 
-VM::VM() : m_strings(std::make_unique<StringTable>()) {
-    m_stack.reserve(MAX_STACK_SLOTS);
+VM::VM() : m_strings(std::make_unique<StringTable>()), m_stack(MAX_STACK_SLOTS) {
     m_stack.resize(1024);
     m_frames.reserve(256);
     m_containers.next = m_containers.prev = &m_containers;
