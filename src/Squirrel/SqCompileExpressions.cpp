@@ -381,6 +381,7 @@ ExprDesc Compiler::Postfix(ExprDesc e) {
 
 ExprDesc Compiler::Call(ExprDesc callee) {
     int func;
+    bool callerThis = false;
     if (callee.kind == E_FIELD || callee.kind == E_FIELDK) {
         FreeExp(callee);
         func = AllocReg();
@@ -391,8 +392,8 @@ ExprDesc Compiler::Call(ExprDesc callee) {
             Emit(OP_PREPCALLK, func, callee.reg, 0, callee.index);
     } else {
         func = ToNextReg(callee);
-        int self = AllocReg();
-        Emit(OP_MOVE, self, 0);
+        AllocReg();
+        callerThis = true;  // the call passes the caller's `this`
     }
     int nargs = 1;
     if (m_tok.kind != TK_RPAREN) {
@@ -403,7 +404,7 @@ ExprDesc Compiler::Call(ExprDesc callee) {
         } while (Accept(TK_COMMA));
     }
     Expect(TK_RPAREN);
-    Emit(OP_CALL, func, func, nargs);
+    Emit(OP_CALL, func, func, nargs, callerThis ? 1 : 0);
     m_fs->freeReg = func + 1;
     return Temp(func);
 }

@@ -284,6 +284,8 @@ L_PREPCALLK: {
 L_CALL: {
     BUDGET();
     SAVEPC();
+    if (i.x)
+        R[i.b + 1] = R[0];
     Value& fn = R[i.b];
     size_t newBase = f->base + i.b + 1;
     if (fn.type() == Type::Closure) {

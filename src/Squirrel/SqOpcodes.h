@@ -29,7 +29,7 @@ namespace sq {
     X(DELETE)      /* R[a] = delete R[b][R[c]] */                                                \
     X(PREPCALL)    /* R[a+1] = R[b]; R[a] = R[b][R[c]] */                                        \
     X(PREPCALLK)   /* R[a+1] = R[b]; R[a] = R[b][K[x]] */                                        \
-    X(CALL)        /* R[a] = R[b](R[b+1] .. R[b+c]) where R[b+1] is `this` */                    \
+    X(CALL)        /* R[a] = R[b](R[b+1] .. R[b+c]) where R[b+1] is `this`, set to R[0] first when x is 1 */ \
     X(CLOSURE)     /* R[a] = closure of child x; default values in R[a+1 ..] */                  \
     X(RETURN)      /* return R[a] */                                                             \
     X(RETURNNULL)  /* return null */                                                             \
