@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <utility>
 
 namespace sq {
@@ -74,7 +75,7 @@ public:
     Value(int v) : m_type(Type::Integer), m_int(v) {}
     Value(int64_t v) : m_type(Type::Integer), m_int(v) {}
     Value(float v) : m_type(Type::Float), m_int(0) { m_float = v; }
-    Value(double v) : m_type(Type::Float), m_int(0) { m_float = float(v); }
+    Value(double v) : m_type(Type::Float), m_int(0) { m_float = NarrowFloat(v); }
     explicit Value(Object* o) : m_type(o ? o->type : Type::Null), m_obj(o) {
         if (o)
             AddRef(o);
@@ -155,7 +156,24 @@ public:
     int64_t AsInt() const { return m_int; }
     float AsFloat() const { return m_float; }
     float ToFloat() const { return m_type == Type::Integer ? float(m_int) : m_float; }
-    int64_t ToInt() const { return m_type == Type::Integer ? m_int : int64_t(m_float); }
+    int64_t ToInt() const { return m_type == Type::Integer ? m_int : FloatToInt(m_float); }
+    // Float to integer without undefined behaviour: NaN is 0, out-of-range values saturate.
+    static int64_t FloatToInt(float f) {
+        if (!(f == f))
+            return 0;
+        if (f >= 9.2233720368547758e18f)
+            return INT64_MAX;
+        if (f <= -9.2233720368547758e18f)
+            return INT64_MIN;
+        return int64_t(f);
+    }
+    static float NarrowFloat(double d) {
+        if (d > 3.4028234663852886e38)
+            return __builtin_huge_valf();
+        if (d < -3.4028234663852886e38)
+            return -__builtin_huge_valf();
+        return float(d);
+    }
     Object* AsObject() const { return m_obj; }
     void* AsPointer() const { return m_ptr; }
     template <class T>
