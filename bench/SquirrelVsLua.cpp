@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
+
 #include <lua.hpp>
 
 #include "Squirrel/SqVM.h"
@@ -90,6 +92,10 @@ void LuaRun(benchmark::State& state, const Workload& w) {
 }
 
 int RegisterAll() {
+    // Both engines grow tables by allocating megabytes at a time; keep glibc from returning that memory to
+    // the kernel after every run, so the pairs compare interpreters rather than page-fault paths.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     for (const Workload& w : WORKLOADS) {
         benchmark::RegisterBenchmark((std::string(w.name) + "/squirrel").c_str(), SquirrelRun, w)
             ->Unit(benchmark::kMicrosecond);
