@@ -225,7 +225,7 @@ ExprDesc Compiler::Binary(int minPrecedence) {
         if (constant >= 0 && op->op >= OP_ADD && op->op <= OP_MOD) {
             FreeExp(left);
             int target = AllocReg();
-            Emit(OP_ARITHK, target, leftReg, op->op, constant);
+            Emit(Op(OP_ADDK + (op->op - OP_ADD)), target, leftReg, 0, constant);
             left = Temp(target);
             continue;
         }

@@ -142,7 +142,7 @@ bool Compiler::RetargetLast(int from, int to) {
     switch (code.back().op) {
     case OP_LOADK: case OP_LOADINT: case OP_MOVE: case OP_GETOUTER: case OP_GET: case OP_GETK:
     case OP_GETENV: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_ADDI:
-    case OP_ARITHK: case OP_BITAND: case OP_BITOR: case OP_BITXOR: case OP_SHL: case OP_SHR: case OP_USHR:
+    case OP_ADDK: case OP_SUBK: case OP_MULK: case OP_DIVK: case OP_MODK: case OP_BITAND: case OP_BITOR: case OP_BITXOR: case OP_SHL: case OP_SHR: case OP_USHR:
     case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: case OP_NOT:
     case OP_NEG: case OP_BITNOT: case OP_TYPEOF: case OP_CLONE: case OP_IN: case OP_CALL:
         code.back().a = uint8_t(to);

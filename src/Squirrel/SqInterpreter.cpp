@@ -366,52 +366,49 @@ L_RETURNNULL: {
     R[resultReg] = std::move(ret);
 }
     NEXT();
-L_ADD:
-L_SUB:
-L_MUL:
-L_DIV:
-L_MOD: {
-    const Value &a = R[i.b], &b = R[i.c];
-    if (a.IsInt() && b.IsInt()) {
-        int64_t out;
-        if (IntArith(i.op, a.AsInt(), b.AsInt(), out)) {
-            R[i.a].SetInt(out);
-            NEXT();
-        }
-    } else if (a.IsNumber() && b.IsNumber()) {
-        float out;
-        if (FloatArith(i.op, a.ToFloat(), b.ToFloat(), out)) {
-            R[i.a].SetFloat(out);
-            NEXT();
-        }
-    }
-    SAVEPC();
-    Value r = Arith(i.op, Value(a), Value(b));
-    REFRESH();
-    R[i.a] = std::move(r);
-}
+// One handler per arithmetic instruction, so each folds its operator.
+#define ARITH_HANDLER(LABEL, OP, RIGHT)                                          \
+    LABEL : {                                                                    \
+        const Value& a = R[i.b];                                                 \
+        const Value& b = RIGHT;                                                  \
+        if (a.IsInt() && b.IsInt()) {                                            \
+            int64_t out;                                                         \
+            if (IntArith(OP, a.AsInt(), b.AsInt(), out)) {                       \
+                R[i.a].SetInt(out);                                              \
+                NEXT();                                                          \
+            }                                                                    \
+        } else if (a.IsFloat() && b.IsFloat()) {                                 \
+            float out;                                                           \
+            if (FloatArith(OP, a.AsFloat(), b.AsFloat(), out)) {                 \
+                R[i.a].SetFloat(out);                                            \
+                NEXT();                                                          \
+            }                                                                    \
+        } else if (a.IsNumber() && b.IsNumber()) {                               \
+            float out;                                                           \
+            if (FloatArith(OP, a.ToFloat(), b.ToFloat(), out)) {                 \
+                R[i.a].SetFloat(out);                                            \
+                NEXT();                                                          \
+            }                                                                    \
+        }                                                                        \
+        {                                                                        \
+            SAVEPC();                                                            \
+            Value r = Arith(OP, Value(a), Value(b));                             \
+            REFRESH();                                                           \
+            R[i.a] = std::move(r);                                               \
+        }                                                                        \
+    }                                                                            \
     NEXT();
-L_ARITHK: {
-    const Value &a = R[i.b], &b = K[i.x];
-    if (a.IsInt() && b.IsInt()) {
-        int64_t out;
-        if (IntArith(i.c, a.AsInt(), b.AsInt(), out)) {
-            R[i.a].SetInt(out);
-            NEXT();
-        }
-    } else if (a.IsNumber()) {
-        float out;
-        if (FloatArith(i.c, a.ToFloat(), b.ToFloat(), out)) {
-            R[i.a].SetFloat(out);
-            NEXT();
-        }
-    }
-    SAVEPC();
-    Value r = Arith(i.c, Value(a), b);
-    REFRESH();
-    R[i.a] = std::move(r);
-}
-    NEXT();
+    ARITH_HANDLER(L_ADD, OP_ADD, R[i.c])
+    ARITH_HANDLER(L_SUB, OP_SUB, R[i.c])
+    ARITH_HANDLER(L_MUL, OP_MUL, R[i.c])
+    ARITH_HANDLER(L_DIV, OP_DIV, R[i.c])
+    ARITH_HANDLER(L_MOD, OP_MOD, R[i.c])
+    ARITH_HANDLER(L_ADDK, OP_ADD, K[i.x])
+    ARITH_HANDLER(L_SUBK, OP_SUB, K[i.x])
+    ARITH_HANDLER(L_MULK, OP_MUL, K[i.x])
+    ARITH_HANDLER(L_DIVK, OP_DIV, K[i.x])
+    ARITH_HANDLER(L_MODK, OP_MOD, K[i.x])
+#undef ARITH_HANDLER
 L_ADDI: {
     const Value& a = R[i.b];
     if (a.IsInt()) {

@@ -35,7 +35,7 @@ namespace sq {
     X(RETURNNULL)  /* return null */                                                             \
     X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) /* R[a] = R[b] op R[c] */                                 \
     X(ADDI)        /* R[a] = R[b] + x */                                                         \
-    X(ARITHK)      /* R[a] = R[b] (arithmetic op c) K[x] */                                      \
+    X(ADDK) X(SUBK) X(MULK) X(DIVK) X(MODK) /* R[a] = R[b] op K[x], in the order of ADD .. MOD */ \
     X(BITAND) X(BITOR) X(BITXOR) X(SHL) X(SHR) X(USHR)                                           \
     X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) X(CMP3) /* R[a] = R[b] op R[c] */                        \
     X(JCMP)        /* unless R[a] (compare kind c) R[b], jump by x */                            \
