@@ -130,6 +130,7 @@ public:
     Value CloneValue(const Value& v);
     std::string TypeOfMeta(const Value& v);
     void EnsureStack(size_t size);
+    bool Reserve(size_t size);
 
 private:
     void CallAt(const Value& function, size_t base, int nargs, Value& result);
@@ -154,6 +155,7 @@ private:
     std::vector<Trap> m_traps;
     std::vector<Outer*> m_openOuters;  // ascending by stack index, each holding a reference
     int m_nativeNesting = 0;
+    bool m_nativeOverflow = false;
     int64_t m_budget = -1;
     Value m_root;
     Value m_consts;

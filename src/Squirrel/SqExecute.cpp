@@ -75,6 +75,10 @@ void VM::CallNative(NativeClosure* native, size_t base, int nargs, Value& result
     else
         result = Value();
     restore();
+    if (m_nativeOverflow) {
+        m_nativeOverflow = false;
+        RaiseF("stack overflow");
+    }
     if (status < 0) {
         if (!m_errorStackCollected)
             CollectErrorStack();

@@ -408,9 +408,12 @@ std::string VM::ToString(const Value& v) {
     case Type::Table: {
         Value mm;
         if (FindMeta(v, META_TOSTRING, mm)) {
-            Value r = CallMeta(mm, v, nullptr, 0);
-            if (r.type() == Type::String)
-                return std::string(r.As<String>()->View());
+            try {  // a failing _tostring leaves the plain form
+                Value r = CallMeta(mm, v, nullptr, 0);
+                if (r.type() == Type::String)
+                    return std::string(r.As<String>()->View());
+            } catch (const ScriptThrow&) {
+            }
         }
         break;
     }

@@ -148,9 +148,21 @@ std::vector<uint32_t> VM::ParseTypeMask(std::string_view mask) {
 
 int VM::Top() const { return int(m_top - m_apiBase); }
 
+// Push and SetTop never throw into a native: running out of stack is raised when the native returns.
+bool VM::Reserve(size_t size) {
+    if (size > m_stack.capacity()) {
+        m_nativeOverflow = true;
+        return false;
+    }
+    if (size > m_stack.size())
+        m_stack.resize(std::min(m_stack.capacity(), std::max(size, m_stack.size() * 2)));
+    return true;
+}
+
 void VM::SetTop(int count) {
     size_t newTop = m_apiBase + size_t(count < 0 ? 0 : count);
-    EnsureStack(newTop);
+    if (!Reserve(newTop))
+        return;
     for (size_t i = newTop; i < m_top; ++i)
         m_stack[i] = Value();
     m_top = newTop;
@@ -164,8 +176,8 @@ void VM::EnsureStack(size_t size) {
 }
 
 void VM::Push(const Value& v) {
-    EnsureStack(m_top + 1);
-    m_stack[m_top++] = v;
+    if (Reserve(m_top + 1))
+        m_stack[m_top++] = v;
 }
 
 void VM::Pop(int count) {
