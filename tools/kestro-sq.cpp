@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << file.rdbuf();
     std::string source = text.str();
+    if (source.compare(0, 3, "\xEF\xBB\xBF") == 0)  // a UTF-8 byte-order mark is not part of the script
+        source.erase(0, 3);
 
     sq::VM vm;
     vm.SetCompileErrorHandler([](const sq::CompileError& e) {
