@@ -37,6 +37,9 @@ constexpr int MAX_NATIVE_NESTING = 96;  // script -> native -> script re-entries
 constexpr size_t MAX_ERROR_STACK = 32;   // frames kept in the call stack of an error
 constexpr size_t MAX_STRING_LENGTH = size_t(1) << 26;  // longest string concatenation may build
 
+// A Value kept anywhere in C++ is a held reference: its object lives as long as the Value does. Objects
+// still alive when the VM is destroyed are emptied, which also frees reference cycles. All calls come from
+// the one thread that owns the VM; errors never escape as C++ exceptions from the public functions.
 class VM {
 public:
     VM();
