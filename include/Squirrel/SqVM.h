@@ -39,7 +39,8 @@ constexpr size_t MAX_STRING_LENGTH = size_t(1) << 26;  // longest string concate
 
 // A Value kept anywhere in C++ is a held reference: its object lives as long as the Value does. Objects
 // still alive when the VM is destroyed are emptied, which also frees reference cycles. All calls come from
-// the one thread that owns the VM; errors never escape as C++ exceptions from the public functions.
+// the one thread that owns the VM; script errors never escape as C++ exceptions from the embedding
+// functions (those above the internal section), which report them through return values and handlers.
 class VM {
 public:
     VM();
