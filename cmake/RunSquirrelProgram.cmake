@@ -1,0 +1,20 @@
+# Runs one Squirrel program: its standard output must equal NAME.out; with a NAME.err the run must end
+# with status 1 and its standard error must contain that text, otherwise it must end with status 0.
+get_filename_component(dir ${PROGRAM} DIRECTORY)
+get_filename_component(name ${PROGRAM} NAME_WE)
+execute_process(COMMAND ${RUNNER} ${name}.nut WORKING_DIRECTORY ${dir}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+file(READ ${dir}/${name}.out expected)
+if(NOT "${out}" STREQUAL "${expected}")
+  message(FATAL_ERROR "standard output differs\n--- expected\n${expected}\n--- actual\n${out}\n--- stderr\n${err}")
+endif()
+if(EXISTS ${dir}/${name}.err)
+  file(READ ${dir}/${name}.err expectedError)
+  string(STRIP "${expectedError}" expectedError)
+  string(FIND "${err}" "${expectedError}" at)
+  if(NOT rc EQUAL 1 OR at EQUAL -1)
+    message(FATAL_ERROR "expected status 1 and an error containing\n${expectedError}\n--- got status ${rc}\n${err}")
+  endif()
+elseif(NOT rc EQUAL 0)
+  message(FATAL_ERROR "status ${rc}\n${err}")
+endif()

@@ -1,0 +1,23 @@
+// Tables of native functions for the base library and the default delegates of the built-in types.
+#pragma once
+
+#include <cstddef>
+
+#include "Squirrel/SqVM.h"
+
+namespace sq {
+
+struct NativeEntry {
+    const char* name;
+    NativeFn fn;
+    int paramCheck;        // see NativeClosure::paramCheck
+    const char* typeMask;  // see VM::ParseTypeMask
+};
+
+// Largest array `array()`, `resize()` and friends may create.
+constexpr size_t MAX_ARRAY_SIZE = size_t(1) << 22;
+
+void RegisterNatives(VM& vm, const Value& table, const NativeEntry* entries, size_t count);
+void RegisterDefaultDelegates(VM& vm);
+
+}  // namespace sq

@@ -1,0 +1,21 @@
+// Integer and float arithmetic, wrapping, comparisons, bitwise operators, precedence.
+print(_intsize_ + " " + _floatsize_ + "\n");
+print((1 + 2 * 3 - 4 / 2) + " " + (7 % 3) + " " + (-7 / 2) + " " + (-7 % 2) + "\n");
+print((7.0 / 2) + " " + (1 + 0.5) + " " + typeof (1 + 0.5) + " " + typeof (4 / 2) + "\n");
+local big = 0x7FFFFFFFFFFFFFFF;
+print((big + 1) + " " + (big * 2) + " " + (-(big + 1)) + "\n");
+print((1 << 62) + " " + (-16 >> 2) + " " + (-16 >>> 60) + " " + (0xF0 & 0x3C) + " " + (0xF0 | 0x0F) + " " + (0xFF ^ 0x0F) + " " + (~0) + "\n");
+print((1 < 2) + " " + (2 <= 2.0) + " " + (3 > 2.5) + " " + (1 == 1.0) + " " + (1 != 2) + " " + ("a" < "b") + "\n");
+print((1 <=> 2) + " " + (2 <=> 2) + " " + ("b" <=> "a") + "\n");
+print((null == null) + " " + (null == false) + " " + (0 == false) + " " + ("1" == 1) + "\n");
+print((!0) + " " + (!1) + " " + (!null) + " " + (!"") + " " + (!0.0) + "\n");
+print((1 && 2) + " " + (null || "x") + " " + (0 && error("skipped")) + "\n");
+local x = 5;
+x += 3; x -= 1; x *= 2; x /= 7; x %= 3;
+print(x + " " + (x++) + " " + x + " " + (++x) + " " + (x--) + " " + x + "\n");
+print((true ? "yes" : "no") + " " + (0 ? "yes" : "no") + " " + (1 < 0 ? 1 : 2 > 1 ? 3 : 4) + "\n");
+print((2 + 3 * 4 == 14 && (1 | 2) == 3) + "\n");
+print(typeof null + " " + typeof true + " " + typeof 1 + " " + typeof 1.0 + " " + typeof "s" + " " + typeof {} + " " + typeof [] + " " + typeof print + " " + typeof function(){} + "\n");
+print("in: " + ("a" in {a = 1}) + " " + ("b" in {a = 1}) + " " + (1 in [5, 6]) + " " + (2 in [5, 6]) + "\n");
+print((1e3) + " " + (2.5e-1) + " " + 0x10 + " " + 010 + " " + 'A' + "\n");
+print(0.1 + 0.2 + " " + (1.0 / 3) + " " + (10.0 * 10.0) + "\n");
