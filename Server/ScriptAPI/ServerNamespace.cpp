@@ -104,8 +104,10 @@ void RegisterServerNamespace(CBaseServer& server, ReflectedNamespace* pGlobal) {
     pServer->AddProperty(&server, "name", ARGUMENT_STRING, GetName, SetName);
     pServer->AddProperty(&server, "gameMode", ARGUMENT_STRING, GetGameMode, SetGameMode);
     pServer->AddProperty(&server, "port", ARGUMENT_INTEGER, GetPort);
-    pServer->AddProperty(&server, "maxClients", ARGUMENT_LONGINTEGER, GetMaxClients);
+    // Documented as an int; the value itself travels as a 64-bit integer.
+    pServer->AddProperty(&server, "maxClients", ARGUMENT_INTEGER, GetMaxClients);
     pServer->RegisterFunction("setRule", "ss", SetRule, &server);
     pServer->RegisterFunction("getRule", "s", GetRule, &server);
+    server.GetSession().GetBanList().RegisterFunctions(pServer);
     pServer->RegisterFunction("shutdown", "", Shutdown, &server);
 }
