@@ -46,7 +46,9 @@ public:
     // The environments whose code is running, innermost last.
     void PushScriptEnvironment(CJSScriptEnvironment* pEnvironment);
     void PopScriptEnvironment();
-    CJSScriptEnvironment* GetScriptEnvironment() const;
+    CJSScriptEnvironment* GetScriptEnvironment() const {
+        return m_EnvironmentStack.empty() ? nullptr : m_EnvironmentStack.back();
+    }
     size_t GetStackDepth() const { return m_EnvironmentStack.size(); }
 
     // Environments register when made; their realm's death queues their release.

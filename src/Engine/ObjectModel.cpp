@@ -19,7 +19,7 @@ void CBaseObject::DestroyAttachments() {
 }
 
 void CBaseObject::Release() {
-    if (m_RefCount.fetch_sub(1) != 1 || m_bDestroying)
+    if (!DropReference() || m_bDestroying)
         return;
     if (m_pJSScriptReference && m_pJSScriptReference->Destruct())
         return;  // the JavaScript finaliser decides from here on

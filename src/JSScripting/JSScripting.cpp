@@ -290,10 +290,6 @@ void CJSScripting::PopScriptEnvironment() {
         m_EnvironmentStack.pop_back();
 }
 
-CJSScriptEnvironment* CJSScripting::GetScriptEnvironment() const {
-    return m_EnvironmentStack.empty() ? nullptr : m_EnvironmentStack.back();
-}
-
 void CJSScripting::AddEnvironment(CJSScriptEnvironment* pEnvironment) { m_Environments.insert(pEnvironment); }
 
 void CJSScripting::AddRecord(CJSReferenceable* pRecord) { m_Records.insert(pRecord); }

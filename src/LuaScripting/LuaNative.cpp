@@ -23,13 +23,12 @@ struct tNativeError {
 int RunNative(lua_State* L, const ScriptFunction& function, void* pUser, CBaseObject* pThis, int first, int last,
               tNativeError& error) {
     try {
-        Strong<CArgumentArray> arguments =
-            Strong<CArgumentArray>::Adopt(new CArgumentArray(last >= first ? last - first + 1 : 0));
-        if (!LuaValues::AddArguments(L, first, last, arguments, error.text, sizeof(error.text)))
+        CArgumentArray arguments(last >= first ? last - first + 1 : 0);
+        if (!LuaValues::AddArguments(L, first, last, &arguments, error.text, sizeof(error.text)))
             return -1;
         CLuaScripting* pLua = CLuaScripting::Get(L);
         CLuaScriptEnvironment* pEnvironment = pLua->GetScriptEnvironment();
-        CNativeState state(pLua->GetScripting(), pEnvironment ? pEnvironment->GetResource() : nullptr, arguments,
+        CNativeState state(pLua->GetScripting(), pEnvironment ? pEnvironment->GetResource() : nullptr, &arguments,
                            pThis);
         if (!function.Call(state, pUser)) {
             snprintf(error.text, sizeof(error.text), "%s", GetLastError());
