@@ -75,6 +75,16 @@ public:
     void AddPersistentValue(CJSPersistentValue* pValue) { m_PersistentValues.insert(pValue); }
     void RemovePersistentValue(CJSPersistentValue* pValue) { m_PersistentValues.erase(pValue); }
 
+    // Errors that escaped a script call and were logged (or passed over as echoes, below).
+    uint64_t GetReportedErrorCount() const { return m_ReportedErrors; }
+    void CountReportedError() { ++m_ReportedErrors; }
+    // A native that failed because a script it called failed raises an echo of that error; the
+    // echo is not logged again where it leaves a script, so a failure deep in a chain of
+    // script -> native -> script calls gives one report, not one per level.
+    void SetEchoedError(JS::HandleValue error);
+    // Whether error is the current echo (which it then stops being).
+    bool TakeEchoedError(JS::HandleValue error);
+
 private:
     struct tJSClassStorage {
         std::string name;
@@ -102,6 +112,8 @@ private:
     bool m_bDefineRequested = false;
     bool m_bInCheckpoint = false;
     std::unique_ptr<JS::PersistentRootedObject> m_pHostGlobal;
+    std::unique_ptr<JS::PersistentRootedValue> m_pEchoedError;
+    uint64_t m_ReportedErrors = 0;
     std::unique_ptr<CJSJobQueue> m_pJobQueue;
     std::unique_ptr<CJSRejectionTracker> m_pRejections;
     std::unique_ptr<CJSScriptingClass> m_pRootClass;  // "Referenceable"

@@ -44,6 +44,19 @@ CJSScripting::~CJSScripting() { DestroyContext(); }
 
 CJSScripting* CJSScripting::FromContext(JSContext* cx) { return static_cast<CJSScripting*>(JS_GetContextPrivate(cx)); }
 
+void CJSScripting::SetEchoedError(JS::HandleValue error) {
+    if (!m_pEchoedError)
+        m_pEchoedError = std::make_unique<JS::PersistentRootedValue>(m_cx);
+    m_pEchoedError->set(error);
+}
+
+bool CJSScripting::TakeEchoedError(JS::HandleValue error) {
+    if (!m_pEchoedError || m_pEchoedError->get() != error.get() || error.isUndefined())
+        return false;
+    m_pEchoedError->setUndefined();
+    return true;
+}
+
 JSObject* CJSScripting::GetHostGlobal() const { return m_pHostGlobal ? m_pHostGlobal->get() : nullptr; }
 
 CJSScriptEnvironment* CJSScripting::CreateEnvironment(const char* pszResourceName) {
@@ -105,6 +118,7 @@ void CJSScripting::DestroyContext() {
         pEnvironment->DropGlobal();
     m_pJobQueue->Clear();
     m_pRejections->Clear();
+    m_pEchoedError.reset();
     JS_GC(m_cx);
     ReleaseCollected();
     ReleaseDeadEnvironments();

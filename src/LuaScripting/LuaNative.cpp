@@ -75,10 +75,17 @@ void PushFunction(lua_State* L, const ScriptFunction* pFunction, void* pUser, bo
 
 int Call(lua_State* L, const ScriptFunction& function, void* pUser, CBaseObject* pThis, int first, int last) {
     tNativeError error;  // plain bytes: nothing to destroy when the error below unwinds
+    CLuaScripting* pLua = CLuaScripting::Get(L);
+    uint64_t reportedBefore = pLua->GetReportedErrorCount();
     int results = RunNative(L, function, pUser, pThis, first, last, error);
-    if (results < 0)
-        return luaL_error(L, "%s", error.text);
-    return results;
+    if (results >= 0)
+        return results;
+    luaL_where(L, 1);  // as luaL_error: the calling script's position, then the message
+    lua_pushstring(L, error.text);
+    lua_concat(L, 2);
+    if (pLua->GetReportedErrorCount() != reportedBefore)
+        pLua->SetEchoedError(L);
+    return lua_error(L);
 }
 
 }  // namespace LuaNative
