@@ -70,7 +70,9 @@ public:
     void RemoveReference(CBaseObject** ppSlot);
     void ResolveReferences();
     void PruneReferences();
-    size_t GetWeakReferenceCount() const { return m_WeakSlots.size(); }
+    size_t GetWeakReferenceCount() const {
+        return m_WeakSlots.size() + (m_InlineWeakSlots[0] != nullptr) + (m_InlineWeakSlots[1] != nullptr);
+    }
 
     void AddUserData(IUserData* pData);
     void AddScriptReference(IUserData* pData);
@@ -96,6 +98,8 @@ private:
     IUserData* m_pScriptReference = nullptr;
     IUserData* m_pJSScriptReference = nullptr;
     IUserData* m_pSqScriptReference = nullptr;
+    // The first weak slots (a native call's "this" among them) stay off the heap.
+    CBaseObject** m_InlineWeakSlots[2] = {nullptr, nullptr};
     std::unordered_set<CBaseObject**> m_WeakSlots;
     ReflectedClass* m_pReflectedClass = nullptr;
     void* m_pInterface = nullptr;
