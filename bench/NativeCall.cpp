@@ -1,6 +1,7 @@
 // Cost of one native call through CNativeState (checks and result) against the plain C++ call.
 #include <benchmark/benchmark.h>
 #include "Engine/NativeState.h"
+#include "Engine/ReflectionHelpers.h"
 
 using namespace Ferrox3D;
 
@@ -67,5 +68,41 @@ void ThroughNativeStateWithArguments(benchmark::State& state) {
     }
 }
 BENCHMARK(ThroughNativeStateWithArguments);
+
+// A property read on an object, as scripts read client.index: "this" is checked against the class.
+struct tOwner {
+    ReflectedClass* m_pClass = nullptr;
+};
+class CRecord : public CBaseObject {
+public:
+    int32_t m_Index = 7;
+};
+
+void DirectPropertyRead(benchmark::State& state) {
+    CRecord record;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&record);
+        benchmark::DoNotOptimize(record.m_Index);
+    }
+}
+BENCHMARK(DirectPropertyRead);
+
+void PropertyThroughNativeState(benchmark::State& state) {
+    CScripting scripting;
+    tOwner owner;
+    owner.m_pClass = scripting.GetGlobal()->NewClass("Record");
+    ReflectedProperty* pProperty = Reflection::ClassProperty<tOwner, CRecord, &tOwner::m_pClass>::Add<&CRecord::m_Index>(
+        owner.m_pClass, &owner, "index", ARGUMENT_INTEGER);
+    CRecord record;
+    record.SetReflectedClass(owner.m_pClass);
+    for (auto _ : state) {
+        CNativeState call(&scripting, nullptr, nullptr, &record);
+        int32_t index = 0;
+        if (pProperty->Get(call))
+            call.GetReturnValue()->ToNumber(index);
+        benchmark::DoNotOptimize(index);
+    }
+}
+BENCHMARK(PropertyThroughNativeState);
 
 }  // namespace

@@ -24,8 +24,9 @@ private:
 
 std::vector<tDocumentedCommand> DocumentedCommands(const CCommandHandlers& commands) {
     std::vector<tDocumentedCommand> documented;
-    for (const auto& entry : commands.GetHandlers())
-        documented.push_back(tDocumentedCommand{entry.second->GetName(), entry.first});
+    commands.ForEachHandler([&](const CCommandHandler& handler) {
+        documented.push_back(tDocumentedCommand{handler.GetName(), handler.GetKey()});
+    });
     return documented;
 }
 

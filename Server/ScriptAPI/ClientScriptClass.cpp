@@ -2,6 +2,7 @@
 #include <string>
 #include "Engine/NativeState.h"
 #include "Engine/Reflection.h"
+#include "Engine/ReflectionHelpers.h"
 #include "Multiplayer/DisconnectReasons.h"
 #include "Network/ENetSystem.h"
 #include "Server/BaseServer.h"
@@ -18,38 +19,8 @@ bool This(CNativeState* pState, void* pUser, CNetMachine*& pClient) {
     return pState->GetThis(Server(pUser).m_pClientClass, pClient);
 }
 
-bool GetIndex(CNativeState* pState, int32_t, void* pUser) {
-    CNetMachine* pClient;
-    if (!This(pState, pUser, pClient))
-        return false;
-    pState->ReturnNumber(pClient->GetIndex());
-    return true;
-}
-
-bool GetName(CNativeState* pState, int32_t, void* pUser) {
-    CNetMachine* pClient;
-    if (!This(pState, pUser, pClient))
-        return false;
-    pState->ReturnString(pClient->GetName().data(), pClient->GetName().size());
-    return true;
-}
-
-bool GetGame(CNativeState* pState, int32_t, void* pUser) {
-    CNetMachine* pClient;
-    if (!This(pState, pUser, pClient))
-        return false;
-    pState->ReturnNumber(pClient->m_Game);
-    return true;
-}
-
 // Player elements come with the network objects; until a client has one this reads null.
-bool GetPlayer(CNativeState* pState, int32_t, void* pUser) {
-    CNetMachine* pClient;
-    if (!This(pState, pUser, pClient))
-        return false;
-    pState->ReturnNull();
-    return true;
-}
+CBaseObject* Player(CNetMachine&) { return nullptr; }
 
 bool SetPlayer(CNativeState* pState, int32_t, void* pUser) {
     CNetMachine* pClient;
@@ -63,57 +34,27 @@ bool SetPlayer(CNativeState* pState, int32_t, void* pUser) {
     return true;
 }
 
-bool GetAdministrator(CNativeState* pState, int32_t, void* pUser) {
-    CNetMachine* pClient;
-    if (!This(pState, pUser, pClient))
-        return false;
-    pState->ReturnBoolean(pClient->m_bAdministrator);
-    return true;
-}
-
 // Only a change reaches the clients.
-bool SetAdministrator(CNativeState* pState, int32_t, void* pUser) {
-    CNetMachine* pClient;
-    bool value = false;
-    if (!This(pState, pUser, pClient) || !pState->CheckBoolean(0, value))
-        return false;
-    if (pClient->m_bAdministrator != value) {
-        pClient->m_bAdministrator = value;
-        pClient->SendUpdate();
+void SetAdministrator(CNetMachine& client, bool value) {
+    if (client.m_bAdministrator != value) {
+        client.m_bAdministrator = value;
+        client.SendUpdate();
     }
-    return true;
 }
 
-bool GetConsole(CNativeState* pState, int32_t, void* pUser) {
-    CNetMachine* pClient;
-    if (!This(pState, pUser, pClient))
-        return false;
-    pState->ReturnBoolean(pClient->IsConsole());
-    return true;
-}
-
-bool GetIP(CNativeState* pState, int32_t, void* pUser) {
-    CNetMachine* pClient;
-    if (!This(pState, pUser, pClient))
-        return false;
+std::string Address(CNetMachine& client) {
     std::string text;
-    pClient->m_Address.ToString(text);
-    pState->ReturnString(text.data(), text.size());
-    return true;
+    client.m_Address.ToString(text);
+    return text;
 }
 
-bool GetPing(CNativeState* pState, int32_t, void* pUser) {
-    CNetMachine* pClient;
-    if (!This(pState, pUser, pClient))
-        return false;
-    CENetSystem* pNet = Server(pUser).GetSession().GetNetSystem();
-    int32_t ping = -1;
-    if (pClient->IsConsole())
-        ping = 0;
-    else if (pClient->GetPeer() && pNet)
-        ping = static_cast<int32_t>(pNet->GetLastPing(pClient->GetPeer()));
-    pState->ReturnNumber(ping);
-    return true;
+int32_t Ping(CBaseServer& server, CNetMachine& client) {
+    CENetSystem* pNet = server.GetSession().GetNetSystem();
+    if (client.IsConsole())
+        return 0;
+    if (client.GetPeer() && pNet)
+        return static_cast<int32_t>(pNet->GetLastPing(client.GetPeer()));
+    return -1;
 }
 
 bool DespawnPlayer(CNativeState* pState, int32_t, void* pUser) {
@@ -183,14 +124,15 @@ bool RemoveAllData(CNativeState* pState, int32_t, void* pUser) {
 
 ReflectedClass* DefineClientClass(CBaseServer& server, ReflectedNamespace* pGlobal) {
     ReflectedClass* pClass = pGlobal->NewClass("Client");
-    pClass->AddProperty(&server, "index", ARGUMENT_INTEGER, GetIndex);
-    pClass->AddProperty(&server, "name", ARGUMENT_STRING, GetName);
-    pClass->AddProperty(&server, "game", ARGUMENT_INTEGER, GetGame);
-    pClass->AddProperty(&server, "player", ARGUMENT_OBJECT, GetPlayer, SetPlayer);
-    pClass->AddProperty(&server, "administrator", ARGUMENT_BOOLEAN, GetAdministrator, SetAdministrator);
-    pClass->AddProperty(&server, "console", ARGUMENT_BOOLEAN, GetConsole);
-    pClass->AddProperty(&server, "ip", ARGUMENT_STRING, GetIP);
-    pClass->AddProperty(&server, "ping", ARGUMENT_INTEGER, GetPing);
+    using Property = Reflection::ClassProperty<CBaseServer, CNetMachine, &CBaseServer::m_pClientClass>;
+    Property::Add<&CNetMachine::GetIndex>(pClass, &server, "index", ARGUMENT_INTEGER);
+    Property::Add<&CNetMachine::GetName>(pClass, &server, "name", ARGUMENT_STRING);
+    Property::Add<&CNetMachine::m_Game>(pClass, &server, "game", ARGUMENT_INTEGER);
+    Property::Add<Player, SetPlayer>(pClass, &server, "player", ARGUMENT_OBJECT);
+    Property::Add<&CNetMachine::m_bAdministrator, SetAdministrator>(pClass, &server, "administrator", ARGUMENT_BOOLEAN);
+    Property::Add<&CNetMachine::IsConsole>(pClass, &server, "console", ARGUMENT_BOOLEAN);
+    Property::Add<Address>(pClass, &server, "ip", ARGUMENT_STRING);
+    Property::Add<Ping>(pClass, &server, "ping", ARGUMENT_INTEGER);
     pClass->RegisterFunction("despawnPlayer", "t", DespawnPlayer, &server);
     pClass->RegisterFunction("disconnect", "t", Disconnect, &server);
     pClass->RegisterFunction("getData", "ts", GetData, &server);

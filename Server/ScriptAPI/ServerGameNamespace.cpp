@@ -5,6 +5,7 @@
 #include "Engine/NativeState.h"
 #include "Engine/Password.h"
 #include "Engine/Reflection.h"
+#include "Engine/ReflectionHelpers.h"
 #include "Server/ScriptAPI/ServerScriptAPI.h"
 #include "Server/UrboServer.h"
 
@@ -13,53 +14,12 @@ using namespace Ferrox3D;
 namespace {
 CUrboServer& Server(void* pUser) { return *static_cast<CUrboServer*>(pUser); }
 
-template <bool CBaseServer::*Member>
-bool GetBool(CNativeState* pState, int32_t, void* pUser) {
-    pState->ReturnBoolean(Server(pUser).*Member);
-    return true;
-}
-
-template <typename Int, Int CBaseServer::*Member>
-bool GetInt(CNativeState* pState, int32_t, void* pUser) {
-    pState->ReturnNumber(static_cast<int32_t>(Server(pUser).*Member));
-    return true;
-}
-
-template <std::string CBaseServer::*Member>
-bool GetText(CNativeState* pState, int32_t, void* pUser) {
-    const std::string& text = Server(pUser).*Member;
-    pState->ReturnString(text.data(), text.size());
-    return true;
-}
-
-// Stream distances: any number is stored as it is.
-template <typename Owner, float Owner::*Member>
-bool GetDistance(CNativeState* pState, int32_t, void* pUser) {
-    pState->ReturnNumber(Server(pUser).*Member);
-    return true;
-}
-
-template <typename Owner, float Owner::*Member>
-bool SetDistance(CNativeState* pState, int32_t, void* pUser) {
-    float value = 0.0f;
-    if (!pState->CheckNumber(0, value))
-        return false;
-    Server(pUser).*Member = value;
-    return true;
-}
-
-bool GetSyncLocalEntities(CNativeState* pState, int32_t, void* pUser) {
-    pState->ReturnBoolean(Server(pUser).m_bSyncLocalEntities);
-    return true;
-}
-
-bool GetMinClientVersion(CNativeState* pState, int32_t, void* pUser) {
-    const int* version = Server(pUser).m_MinClientVersion;
+std::string MinClientVersion(CUrboServer& server) {
+    const int* version = server.m_MinClientVersion;
     char text[48];
     snprintf(text, sizeof(text), "%u.%u.%u", static_cast<unsigned>(version[0]), static_cast<unsigned>(version[1]),
              static_cast<unsigned>(version[2]));
-    pState->ReturnString(text);
-    return true;
+    return text;
 }
 
 bool GetCVar(CNativeState* pState, int32_t, void* pUser) {
@@ -86,32 +46,31 @@ bool SetPassword(CNativeState* pState, int32_t, void* pUser) {
     return true;
 }
 
+using Setting = Reflection::NamespaceProperty<CUrboServer>;
+
 void AddSettings(CUrboServer& server, ReflectedNamespace* pServer) {
-    pServer->AddProperty(&server, "rcon", ARGUMENT_BOOLEAN, GetBool<&CBaseServer::m_bRCon>);
-    pServer->AddProperty(&server, "rconPort", ARGUMENT_INTEGER, GetInt<uint16_t, &CBaseServer::m_usRConPort>);
-    pServer->AddProperty(&server, "listed", ARGUMENT_BOOLEAN, GetBool<&CBaseServer::m_bServerBrowser>);
-    pServer->AddProperty(&server, "httpServer", ARGUMENT_BOOLEAN, GetBool<&CBaseServer::m_bHTTPServer>);
-    pServer->AddProperty(&server, "httpPort", ARGUMENT_INTEGER, GetInt<uint16_t, &CBaseServer::m_usHTTPPort>);
-    pServer->AddProperty(&server, "httpURL", ARGUMENT_STRING, GetText<&CBaseServer::m_HTTPUrl>);
-    pServer->AddProperty(&server, "minClientVersion", ARGUMENT_STRING, GetMinClientVersion);
-    pServer->AddProperty(&server, "syncInterval", ARGUMENT_INTEGER, GetInt<uint16_t, &CBaseServer::m_usSyncInterval>);
-    pServer->AddProperty(&server, "syncMethod", ARGUMENT_INTEGER, GetInt<int, &CBaseServer::m_SyncMethod>);
-    pServer->AddProperty(&server, "duplicateNames", ARGUMENT_BOOLEAN, GetBool<&CBaseServer::m_bDuplicateNames>);
+    Setting::Add<&CBaseServer::m_bRCon>(pServer, &server, "rcon", ARGUMENT_BOOLEAN);
+    Setting::Add<&CBaseServer::m_usRConPort>(pServer, &server, "rconPort", ARGUMENT_INTEGER);
+    Setting::Add<&CBaseServer::m_bServerBrowser>(pServer, &server, "listed", ARGUMENT_BOOLEAN);
+    Setting::Add<&CBaseServer::m_bHTTPServer>(pServer, &server, "httpServer", ARGUMENT_BOOLEAN);
+    Setting::Add<&CBaseServer::m_usHTTPPort>(pServer, &server, "httpPort", ARGUMENT_INTEGER);
+    Setting::Add<&CBaseServer::m_HTTPUrl>(pServer, &server, "httpURL", ARGUMENT_STRING);
+    Setting::Add<MinClientVersion>(pServer, &server, "minClientVersion", ARGUMENT_STRING);
+    Setting::Add<&CBaseServer::m_usSyncInterval>(pServer, &server, "syncInterval", ARGUMENT_INTEGER);
+    Setting::Add<&CBaseServer::m_SyncMethod>(pServer, &server, "syncMethod", ARGUMENT_INTEGER);
+    Setting::Add<&CBaseServer::m_bDuplicateNames>(pServer, &server, "duplicateNames", ARGUMENT_BOOLEAN);
 }
 
+// Stream distances: any number is stored as it is.
 void AddDistances(CUrboServer& server, ReflectedNamespace* pServer) {
-    pServer->AddProperty(&server, "streamInDistance", ARGUMENT_FLOAT,
-                         GetDistance<CBaseServer, &CBaseServer::m_fStreamInDistance>,
-                         SetDistance<CBaseServer, &CBaseServer::m_fStreamInDistance>);
-    pServer->AddProperty(&server, "streamOutDistance", ARGUMENT_FLOAT,
-                         GetDistance<CBaseServer, &CBaseServer::m_fStreamOutDistance>,
-                         SetDistance<CBaseServer, &CBaseServer::m_fStreamOutDistance>);
-    pServer->AddProperty(&server, "pickupStreamInDistance", ARGUMENT_FLOAT,
-                         GetDistance<CUrboServer, &CUrboServer::m_fPickupStreamInDistance>,
-                         SetDistance<CUrboServer, &CUrboServer::m_fPickupStreamInDistance>);
-    pServer->AddProperty(&server, "pickupStreamOutDistance", ARGUMENT_FLOAT,
-                         GetDistance<CUrboServer, &CUrboServer::m_fPickupStreamOutDistance>,
-                         SetDistance<CUrboServer, &CUrboServer::m_fPickupStreamOutDistance>);
+    Setting::Add<&CBaseServer::m_fStreamInDistance, &CBaseServer::m_fStreamInDistance>(
+        pServer, &server, "streamInDistance", ARGUMENT_FLOAT);
+    Setting::Add<&CBaseServer::m_fStreamOutDistance, &CBaseServer::m_fStreamOutDistance>(
+        pServer, &server, "streamOutDistance", ARGUMENT_FLOAT);
+    Setting::Add<&CUrboServer::m_fPickupStreamInDistance, &CUrboServer::m_fPickupStreamInDistance>(
+        pServer, &server, "pickupStreamInDistance", ARGUMENT_FLOAT);
+    Setting::Add<&CUrboServer::m_fPickupStreamOutDistance, &CUrboServer::m_fPickupStreamOutDistance>(
+        pServer, &server, "pickupStreamOutDistance", ARGUMENT_FLOAT);
 }
 }  // namespace
 
@@ -119,9 +78,9 @@ void RegisterGameServerNamespace(CUrboServer& server, ReflectedNamespace* pGloba
     ReflectedNamespace* pServer = pGlobal->AddNamespace("server");
     AddSettings(server, pServer);
     AddDistances(server, pServer);
-    pServer->AddProperty(&server, "logPath", ARGUMENT_STRING, GetText<&CBaseServer::m_LogPath>);
-    pServer->AddProperty(&server, "syncLocalEntities", ARGUMENT_BOOLEAN, GetSyncLocalEntities);
-    pServer->AddProperty(&server, "bindIP", ARGUMENT_STRING, GetText<&CBaseServer::m_BindIP>);
+    Setting::Add<&CBaseServer::m_LogPath>(pServer, &server, "logPath", ARGUMENT_STRING);
+    Setting::Add<&CUrboServer::m_bSyncLocalEntities>(pServer, &server, "syncLocalEntities", ARGUMENT_BOOLEAN);
+    Setting::Add<&CBaseServer::m_BindIP>(pServer, &server, "bindIP", ARGUMENT_STRING);
     pServer->RegisterFunction("getCVar", "s", GetCVar, &server);
     pServer->RegisterFunction("setPassword", "s", SetPassword, &server);
 }

@@ -3,6 +3,7 @@
 #include "Engine/Log.h"
 #include "Engine/NativeState.h"
 #include "Engine/Reflection.h"
+#include "Engine/ReflectionHelpers.h"
 #include "Engine/Utf8Cut.h"
 #include "Server/BaseServer.h"
 #include "Server/ScriptAPI/ServerScriptAPI.h"
@@ -14,60 +15,25 @@ using namespace Ferrox3D;
 namespace {
 CBaseServer& Server(void* pUser) { return *static_cast<CBaseServer*>(pUser); }
 
-// The setter's text cut to the limit on a character boundary; false after an argument error.
-bool CheckServerText(CNativeState* pState, std::string& text) {
-    size_t length = 0;
-    const char* value = pState->CheckString(0, &length);
-    if (!value)
-        return false;
-    text.assign(value, Utf8PrefixLength(value, length, SERVER_TEXT_LIMIT));
-    return true;
+// Texts clients see are cut to the limit on a character boundary.
+std::string CutServerText(const std::string& text) {
+    return text.substr(0, Utf8PrefixLength(text.data(), text.size(), SERVER_TEXT_LIMIT));
 }
 
-bool GetGame(CNativeState* pState, int32_t, void* pUser) {
-    pState->ReturnNumber(static_cast<int32_t>(FindGameId(Server(pUser).m_GameText)));
-    return true;
+int32_t Game(CBaseServer& server) { return static_cast<int32_t>(FindGameId(server.m_GameText)); }
+
+void SetName(CBaseServer& server, std::string text) {
+    server.m_ServerName = CutServerText(text);
+    server.GetSession().SendServerName(nullptr);
 }
 
-bool GetName(CNativeState* pState, int32_t, void* pUser) {
-    const std::string& name = Server(pUser).m_ServerName;
-    pState->ReturnString(name.data(), name.size());
-    return true;
+void SetGameMode(CBaseServer& server, std::string text) {
+    server.m_GameMode = CutServerText(text);
+    server.GetSession().SendGameMode(nullptr);
 }
 
-bool SetName(CNativeState* pState, int32_t, void* pUser) {
-    std::string text;
-    if (!CheckServerText(pState, text))
-        return false;
-    Server(pUser).m_ServerName = std::move(text);
-    Server(pUser).GetSession().SendServerName(nullptr);
-    return true;
-}
-
-bool GetGameMode(CNativeState* pState, int32_t, void* pUser) {
-    const std::string& mode = Server(pUser).m_GameMode;
-    pState->ReturnString(mode.data(), mode.size());
-    return true;
-}
-
-bool SetGameMode(CNativeState* pState, int32_t, void* pUser) {
-    std::string text;
-    if (!CheckServerText(pState, text))
-        return false;
-    Server(pUser).m_GameMode = std::move(text);
-    Server(pUser).GetSession().SendGameMode(nullptr);
-    return true;
-}
-
-bool GetPort(CNativeState* pState, int32_t, void* pUser) {
-    pState->ReturnNumber(static_cast<int32_t>(Server(pUser).m_usPort));
-    return true;
-}
-
-bool GetMaxClients(CNativeState* pState, int32_t, void* pUser) {
-    pState->ReturnNumber(static_cast<long long>(Server(pUser).m_MaxPlayers));
-    return true;
-}
+// Documented as an int; the value itself travels as a 64-bit integer.
+long long MaxClients(CBaseServer& server) { return server.m_MaxPlayers; }
 
 bool SetRule(CNativeState* pState, int32_t, void* pUser) {
     size_t nameLength = 0, valueLength = 0;
@@ -100,12 +66,14 @@ bool Shutdown(CNativeState*, int32_t, void* pUser) {
 
 void RegisterServerNamespace(CBaseServer& server, ReflectedNamespace* pGlobal) {
     ReflectedNamespace* pServer = pGlobal->AddNamespace("server");
-    pServer->AddProperty(&server, "game", ARGUMENT_INTEGER, GetGame);
-    pServer->AddProperty(&server, "name", ARGUMENT_STRING, GetName, SetName);
-    pServer->AddProperty(&server, "gameMode", ARGUMENT_STRING, GetGameMode, SetGameMode);
-    pServer->AddProperty(&server, "port", ARGUMENT_INTEGER, GetPort);
-    pServer->AddProperty(&server, "maxClients", ARGUMENT_LONGINTEGER, GetMaxClients);
+    using Setting = Reflection::NamespaceProperty<CBaseServer>;
+    Setting::Add<Game>(pServer, &server, "game", ARGUMENT_INTEGER);
+    Setting::Add<&CBaseServer::m_ServerName, SetName>(pServer, &server, "name", ARGUMENT_STRING);
+    Setting::Add<&CBaseServer::m_GameMode, SetGameMode>(pServer, &server, "gameMode", ARGUMENT_STRING);
+    Setting::Add<&CBaseServer::m_usPort>(pServer, &server, "port", ARGUMENT_INTEGER);
+    Setting::Add<MaxClients>(pServer, &server, "maxClients", ARGUMENT_INTEGER);
     pServer->RegisterFunction("setRule", "ss", SetRule, &server);
     pServer->RegisterFunction("getRule", "s", GetRule, &server);
+    server.GetSession().GetBanList().RegisterFunctions(pServer);
     pServer->RegisterFunction("shutdown", "", Shutdown, &server);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "Engine/BlockCache.h"
 #include "Engine/ObjectModel.h"
 #include "Engine/Vector.h"
 
@@ -59,6 +60,15 @@ class CArgument : public CRefCounted {
 public:
     explicit CArgument(uint8_t type) : m_Type(type) {}
     ~CArgument() override { delete m_pInterface; }
+
+    // Values are made and dropped for every native call: small ones reuse freed blocks.
+    static void* operator new(size_t size) { return AllocateSmallObject(size); }
+    static void operator delete(void* pBlock, size_t size) { FreeSmallObject(pBlock, size); }
+    // Values never need more than the count: final, so containers release them without a virtual call.
+    void Release() final {
+        if (DropReference())
+            delete this;
+    }
 
     // A new empty value (false, "", 0, empty array/map/function/bytes); null for the kinds that
     // need a payload to exist (objects, language references) and for unknown tags.

@@ -1,7 +1,7 @@
 // Ordered lists of script values (call arguments, results, event data, network event payloads).
 #pragma once
-#include <vector>
 #include "Engine/ArgumentKinds.h"
+#include "Engine/InlineVector.h"
 
 namespace Ferrox3D {
 
@@ -38,7 +38,10 @@ public:
     // Appends a clone; an undefined value when pValue is null or cannot be cloned.
     void Add(const CArgument* pValue);
     // Appends the value itself, taking over the caller's reference (a null value is skipped).
-    void AddAndOwn(CArgument* pValue);
+    void AddAndOwn(CArgument* pValue) {
+        if (F_ASSERT(pValue))
+            m_Elements.push_back(pValue);
+    }
 
     size_t GetArrayCount() const { return m_Elements.size(); }
     // Borrowed; null when the index is not below the count.
@@ -56,11 +59,12 @@ public:
     bool CanWrite(int depth) const override;
     size_t GetPayloadSize() const override;
 
-    std::vector<CArgument*>::const_iterator begin() const { return m_Elements.begin(); }
-    std::vector<CArgument*>::const_iterator end() const { return m_Elements.end(); }
+    CArgument* const* begin() const { return m_Elements.begin(); }
+    CArgument* const* end() const { return m_Elements.end(); }
 
 private:
-    std::vector<CArgument*> m_Elements;
+    // Call arguments rarely exceed a handful: those stay off the heap.
+    CInlineVector<CArgument*, 4> m_Elements;
 };
 
 // The result array of a call; its first element is the returned value.

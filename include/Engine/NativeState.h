@@ -20,9 +20,11 @@ public:
     CScripting* GetScripting() const { return m_pScripting; }
     CResource* GetResource() const { return m_pResource; }
     CArgumentArray* GetArguments() const { return m_pArguments; }
-    int32_t GetArgumentCount() const;
+    int32_t GetArgumentCount() const {
+        return m_pArguments ? static_cast<int32_t>(m_pArguments->GetArrayCount()) : 0;
+    }
     // Borrowed; null when the index is not below the count.
-    CArgument* GetArgument(size_t index) const;
+    CArgument* GetArgument(size_t index) const { return m_pArguments ? m_pArguments->GetAt(index) : nullptr; }
     CBaseObject* GetThisObject() const { return m_pThis.Get(); }
     void SetThis(CBaseObject* pThis) { m_pThis = pThis; }
 

@@ -24,11 +24,21 @@ public:
     virtual int32_t GetRefCount() const { return m_RefCount.load(); }
     virtual void AddRef() { m_RefCount.fetch_add(1); }
     virtual void Release() {
-        if (m_RefCount.fetch_sub(1) == 1)
+        if (DropReference())
             delete this;
     }
 
 protected:
+    // Drops one reference; true when it was the last. A sole owner skips the atomic
+    // read-modify-write: no other thread can hold a reference through which to add one.
+    bool DropReference() {
+        if (m_RefCount.load(std::memory_order_acquire) == 1) {
+            m_RefCount.store(0, std::memory_order_relaxed);
+            return true;
+        }
+        return m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    }
+
     std::atomic<int32_t> m_RefCount{1};  // the creator holds the first reference
 };
 
@@ -60,7 +70,9 @@ public:
     void RemoveReference(CBaseObject** ppSlot);
     void ResolveReferences();
     void PruneReferences();
-    size_t GetWeakReferenceCount() const { return m_WeakSlots.size(); }
+    size_t GetWeakReferenceCount() const {
+        return m_WeakSlots.size() + (m_InlineWeakSlots[0] != nullptr) + (m_InlineWeakSlots[1] != nullptr);
+    }
 
     void AddUserData(IUserData* pData);
     void AddScriptReference(IUserData* pData);
@@ -86,6 +98,8 @@ private:
     IUserData* m_pScriptReference = nullptr;
     IUserData* m_pJSScriptReference = nullptr;
     IUserData* m_pSqScriptReference = nullptr;
+    // The first weak slots (a native call's "this" among them) stay off the heap.
+    CBaseObject** m_InlineWeakSlots[2] = {nullptr, nullptr};
     std::unordered_set<CBaseObject**> m_WeakSlots;
     ReflectedClass* m_pReflectedClass = nullptr;
     void* m_pInterface = nullptr;

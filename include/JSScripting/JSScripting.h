@@ -46,7 +46,9 @@ public:
     // The environments whose code is running, innermost last.
     void PushScriptEnvironment(CJSScriptEnvironment* pEnvironment);
     void PopScriptEnvironment();
-    CJSScriptEnvironment* GetScriptEnvironment() const;
+    CJSScriptEnvironment* GetScriptEnvironment() const {
+        return m_EnvironmentStack.empty() ? nullptr : m_EnvironmentStack.back();
+    }
     size_t GetStackDepth() const { return m_EnvironmentStack.size(); }
 
     // Environments register when made; their realm's death queues their release.
@@ -73,6 +75,22 @@ public:
     void AddPersistentValue(CJSPersistentValue* pValue) { m_PersistentValues.insert(pValue); }
     void RemovePersistentValue(CJSPersistentValue* pValue) { m_PersistentValues.erase(pValue); }
 
+    // Wrappers hold engine objects (client records among them) that only a collection releases,
+    // while the JavaScript heap hardly grows with them. After this many new wrappers a checkpoint
+    // starts an incremental collection; later checkpoints run it in slices.
+    static constexpr size_t WRAPPERS_PER_COLLECTION = 256;
+    static constexpr int64_t COLLECTION_SLICE_MS = 2;
+
+    // Errors that escaped a script call and were logged (or passed over as echoes, below).
+    uint64_t GetReportedErrorCount() const { return m_ReportedErrors; }
+    void CountReportedError() { ++m_ReportedErrors; }
+    // A native that failed because a script it called failed raises an echo of that error; the
+    // echo is not logged again where it leaves a script, so a failure deep in a chain of
+    // script -> native -> script calls gives one report, not one per level.
+    void SetEchoedError(JS::HandleValue error);
+    // Whether error is the current echo (which it then stops being).
+    bool TakeEchoedError(JS::HandleValue error);
+
 private:
     struct tJSClassStorage {
         std::string name;
@@ -87,6 +105,7 @@ private:
     bool DefineNamespaceClasses(Ferrox3D::ReflectedNamespace& ns);
     bool DefineNamespace(Ferrox3D::ReflectedNamespace& ns, JS::HandleObject target);
     void RunJob(JS::HandleObject job);
+    void StepCollection();
     void ReleaseCollected();
     void ReleaseDeadEnvironments();
 
@@ -100,6 +119,9 @@ private:
     bool m_bDefineRequested = false;
     bool m_bInCheckpoint = false;
     std::unique_ptr<JS::PersistentRootedObject> m_pHostGlobal;
+    std::unique_ptr<JS::PersistentRootedValue> m_pEchoedError;
+    uint64_t m_ReportedErrors = 0;
+    size_t m_WrappersSinceCollection = 0;
     std::unique_ptr<CJSJobQueue> m_pJobQueue;
     std::unique_ptr<CJSRejectionTracker> m_pRejections;
     std::unique_ptr<CJSScriptingClass> m_pRootClass;  // "Referenceable"

@@ -41,9 +41,23 @@ public:
     Ferrox3D::CScripting* GetScripting() const { return m_pScripting; }
     uint32_t GetLanguageId() const { return m_LanguageId; }
 
+    // Errors that escaped a protected call (logged, or passed over as echoes).
+    uint64_t GetReportedErrorCount() const { return m_ReportedErrors; }
+    // A native that failed because a script it called failed raises an echo of that error (the
+    // value on top of L); the echo is not logged again where it leaves a script, so a failure
+    // deep in a chain of script -> native -> script calls gives one report, not one per level.
+    void SetEchoedError(lua_State* L);
+    // For the message handler: whether the error at index is the current echo (which it then
+    // stops being, and the protected call ending now stays quiet).
+    bool TakeEchoedError(lua_State* L, int index);
+
 private:
     Ferrox3D::CScripting* m_pScripting;
     LuaStatePtr m_pState;
     std::vector<Ferrox3D::Strong<CLuaScriptEnvironment>> m_Executing;
     uint32_t m_LanguageId;
+    uint64_t m_ReportedErrors = 0;
+    bool m_bEchoSet = false;     // an echo is stored in the registry
+    bool m_bEchoCaught = false;  // the failing protected call ends with the echo
+    int m_EchoDepth = 0;         // call depth of the native that raised the echo
 };

@@ -1,11 +1,10 @@
 // Network event handlers: script functions run for named events that clients send.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
-#include <vector>
 #include "Engine/ArgumentArray.h"
 #include "Engine/Function.h"
+#include "Engine/HandlerList.h"
 
 namespace Ferrox3D {
 class CResource;  // the owner of a handler; only its address is used here
@@ -19,13 +18,10 @@ public:
     // Calls the function with the client followed by the event's arguments.
     void Execute(Ferrox3D::CBaseObject* pClient, const char* name, Ferrox3D::CArgumentArray* pArguments);
     Ferrox3D::CResource* GetResource() const { return m_pResource; }
-    bool IsRemoved() const { return m_bRemoved; }
 
 private:
-    friend class CNetworkHandlers;
     Ferrox3D::CResource* m_pResource;
     Ferrox3D::Strong<Ferrox3D::CFunction> m_pFunction;
-    bool m_bRemoved = false;
 };
 
 class CNetworkHandlers {
@@ -45,11 +41,12 @@ public:
     size_t Dispatch(Ferrox3D::CBaseObject* pClient, const char* name, Ferrox3D::CArgumentArray* pArguments);
 
 private:
+    using HandlerList = Ferrox3D::CHandlerList<CScriptNetworkHandler>;
+    // Removal in the lists of the names given (all names when null), then the emptied lists go.
     template <typename Match>
-    size_t RemoveMatching(Match match);
-    void PurgeRemoved();
+    size_t RemoveMatching(const uint32_t* pKey, Match match);
+    void EraseEmptyLists();
 
     // Per name key, the handlers in the order they were added; dispatch walks them backwards.
-    std::unordered_map<uint32_t, std::vector<std::unique_ptr<CScriptNetworkHandler>>> m_Handlers;
-    int32_t m_Depth = 0;
+    std::unordered_map<uint32_t, HandlerList> m_Handlers;
 };

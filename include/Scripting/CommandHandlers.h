@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 #include "Engine/Function.h"
+#include "Engine/HandlerList.h"
 #include "Engine/Logger.h"
 #include "Engine/ObjectModel.h"
 
@@ -65,11 +65,15 @@ public:
     // Every handler of the resource (a stopping resource).
     size_t RemoveHandlers(CResource* pResource);
     CCommandHandler* GetCommandHandler(const char* name) const;
-    // Every registered handler by name key (documentation export); unordered.
-    const std::unordered_map<uint32_t, std::unique_ptr<CCommandHandler>>& GetHandlers() const { return m_Handlers; }
+    // Every registered handler (documentation export); unordered.
+    template <typename Visit>
+    void ForEachHandler(Visit visit) const {
+        for (const auto& entry : m_Handlers)
+            entry.second.ForEachLive(visit);
+    }
 
     void SetUnhandledCommandHandler(CCommandHandler* pHandler);  // owned
-    CCommandHandler* GetUnhandledCommandHandler() const { return m_pUnhandled.get(); }
+    CCommandHandler* GetUnhandledCommandHandler() const { return m_Unhandled.Find(Any); }
 
     // Runs the handler of the command with at most 255 parameter bytes, trailing CR and LF removed.
     bool Trigger(const char* command, const char* parameters, CBaseObject* pClient, bool bPrivileged);
@@ -99,15 +103,17 @@ public:
     }
 
 private:
+    // Each name's list holds at most one live handler; a replaced or removed one stays there,
+    // marked, while it runs.
+    using HandlerList = CHandlerList<CCommandHandler>;
+    static bool Any(const CCommandHandler&) { return true; }
     bool Insert(CCommandHandler* pHandler, CResource* pResource, const char* name);
-    // Deleted now, or after the outermost running handler returns.
-    void Retire(std::unique_ptr<CCommandHandler> pHandler);
+    CCommandHandler* GetLive(uint32_t key) const;
+    void EraseIfEmpty(uint32_t key);
     void RunUnhandled(const char* command, const char* parameters, CBaseObject* pClient, bool bPrivileged);
 
-    std::unordered_map<uint32_t, std::unique_ptr<CCommandHandler>> m_Handlers;
-    std::unique_ptr<CCommandHandler> m_pUnhandled;
-    std::vector<std::unique_ptr<CCommandHandler>> m_Retired;
-    int m_RunDepth = 0;
+    std::unordered_map<uint32_t, HandlerList> m_Handlers;
+    HandlerList m_Unhandled;
     bool m_bPassClient = false;
     Logger m_DefaultLogger;
     Logger* m_pLogger = &m_DefaultLogger;

@@ -5,6 +5,7 @@
 #include <vector>
 #include "Engine/ArgumentArray.h"
 #include "Engine/Function.h"
+#include "Engine/HandlerList.h"
 #include "Scripting/Event.h"
 
 namespace Ferrox3D {
@@ -29,11 +30,9 @@ public:
     bool IsOrphaned() const { return m_bBound && !m_pSource; }
 
 private:
-    friend class CEventType;
     Weak<CBaseObject> m_pSource;
     CResource* m_pResource;
     bool m_bBound;
-    bool m_bRemoved = false;  // removed while a dispatch was running; deleted when it ends
 };
 
 // Calls a script function with the event followed by clones of the trigger's arguments.
@@ -52,7 +51,6 @@ class CEventType {
 public:
     CEventType(CEventHandlers* pOwner, const char* name, const char* description, int32_t argumentCount,
                bool cancellable);
-    ~CEventType();
     CEventType(const CEventType&) = delete;
     CEventType& operator=(const CEventType&) = delete;
 
@@ -94,21 +92,15 @@ public:
 private:
     bool Dispatch(CResource* pOnly, bool onlyResource, CEvent* pEvent, CArgumentArray* pArguments);
     CBaseObject* FindSource(CArgumentArray* pArguments) const;
-    template <typename Match>
-    size_t RemoveMatching(Match match);
-    void Remove(CEventHandler* pHandler);
-    void PurgeRemoved();
 
     CEventHandlers* m_pOwner;
-    std::vector<CEventHandler*> m_Handlers;
+    CHandlerList<CEventHandler> m_Handlers;
     uint32_t m_Hash;
     std::string m_Name;
     std::string m_Description;
     int32_t m_ArgumentCount;
     bool m_bCancellable;
     int32_t m_SourceIndex = -1;
-    int m_DispatchDepth = 0;
-    bool m_bHasRemoved = false;
 };
 
 }  // namespace EventHandlers

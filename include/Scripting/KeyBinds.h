@@ -1,10 +1,9 @@
 // Key binds: script functions run when a client reports a key going down or up.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
-#include <vector>
 #include "Engine/Function.h"
+#include "Engine/HandlerList.h"
 #include "Engine/ObjectModel.h"
 
 namespace Ferrox3D {
@@ -49,18 +48,17 @@ public:
         : m_pResource(pResource), m_KeyCode(keyCode), m_KeyState(keyState), m_bAllowRepeat(bAllowRepeat),
           m_pFunction(pFunction) {}
 
-    // Whether this bind runs for the event: state, repeat and removal considered.
+    // Whether this bind runs for the event: state and repeat considered.
     bool Matches(const tKeyEventMessage& message) const;
     CResource* GetResource() const { return m_pResource; }
-    bool IsRemoved() const { return m_bRemoved; }
+    int32_t GetKeyCode() const { return m_KeyCode; }
+    CFunction* GetFunction() const { return m_pFunction; }
 
 private:
-    friend class CKeyBinds;
     CResource* m_pResource;
     int32_t m_KeyCode;
     int32_t m_KeyState;  // stored as given; a value outside the three states never matches
     bool m_bAllowRepeat;
-    bool m_bRemoved = false;
     Strong<CFunction> m_pFunction;
 };
 
@@ -88,14 +86,13 @@ public:
     ReflectedClass* GetKeyEventClass() const { return m_pKeyEventClass; }
 
 private:
-    // During a dispatch a bind is only marked; it is deleted when the outermost dispatch ends.
+    using BindList = CHandlerList<CScriptKeyBind>;
+    // Removal in every key's list, then the emptied lists go (not one being walked).
     template <typename Match>
     size_t RemoveMatching(Match match);
-    void PurgeRemoved();
 
     // Per key, the binds in the order they were added; dispatch walks them backwards.
-    std::unordered_map<int32_t, std::vector<std::unique_ptr<CScriptKeyBind>>> m_Binds;
-    int32_t m_Depth = 0;
+    std::unordered_map<int32_t, BindList> m_Binds;
     bool m_bPassClient = false;
     ReflectedClass* m_pKeyEventClass = nullptr;
 };

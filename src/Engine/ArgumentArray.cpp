@@ -16,11 +16,6 @@ void CArgumentArray::Add(const CArgument* pValue) {
     AddAndOwn(pClone ? pClone : new CArgument(ARGUMENT_UNDEFINED));
 }
 
-void CArgumentArray::AddAndOwn(CArgument* pValue) {
-    if (F_ASSERT(pValue))
-        m_Elements.push_back(pValue);
-}
-
 void CArgumentArray::InsertTo(CArgumentArray* pTarget) const {
     pTarget->Resize(pTarget->GetArrayCount() + m_Elements.size());
     for (CArgument* pValue : m_Elements)
@@ -28,8 +23,8 @@ void CArgumentArray::InsertTo(CArgumentArray* pTarget) const {
 }
 
 void CArgumentArray::Clear() {
-    std::vector<CArgument*> elements;
-    elements.swap(m_Elements);
+    // Releasing may run code that looks at this array: it is empty first.
+    CInlineVector<CArgument*, 4> elements(std::move(m_Elements));
     for (CArgument* pValue : elements)
         pValue->Release();
 }
@@ -37,7 +32,7 @@ void CArgumentArray::Clear() {
 void CArgumentArray::Move(CArgumentArray* pTarget) {
     if (pTarget == this)
         return;
-    pTarget->m_Elements.insert(pTarget->m_Elements.end(), m_Elements.begin(), m_Elements.end());
+    pTarget->m_Elements.append(m_Elements.begin(), m_Elements.end());
     m_Elements.clear();
 }
 

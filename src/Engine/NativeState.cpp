@@ -15,14 +15,6 @@ CNativeState::CNativeState(CScripting* pScripting, CResource* pResource, CArgume
     m_Error[0] = '\0';
 }
 
-int32_t CNativeState::GetArgumentCount() const {
-    return m_pArguments ? static_cast<int32_t>(m_pArguments->GetArrayCount()) : 0;
-}
-
-CArgument* CNativeState::GetArgument(size_t index) const {
-    return m_pArguments ? m_pArguments->GetAt(index) : nullptr;
-}
-
 bool CNativeState::Error(const char* format, ...) {
     char message[LOG_MESSAGE_BUFFER];
     va_list args;

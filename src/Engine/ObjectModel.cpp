@@ -19,7 +19,7 @@ void CBaseObject::DestroyAttachments() {
 }
 
 void CBaseObject::Release() {
-    if (m_RefCount.fetch_sub(1) != 1 || m_bDestroying)
+    if (!DropReference() || m_bDestroying)
         return;
     if (m_pJSScriptReference && m_pJSScriptReference->Destruct())
         return;  // the JavaScript finaliser decides from here on
@@ -31,16 +31,38 @@ void CBaseObject::Obliterate() {
     delete this;
 }
 
-void CBaseObject::CreateReference(CBaseObject** ppSlot) { m_WeakSlots.insert(ppSlot); }
+void CBaseObject::CreateReference(CBaseObject** ppSlot) {
+    for (CBaseObject**& pInline : m_InlineWeakSlots) {
+        if (!pInline) {
+            pInline = ppSlot;
+            return;
+        }
+    }
+    m_WeakSlots.insert(ppSlot);
+}
 
-void CBaseObject::RemoveReference(CBaseObject** ppSlot) { m_WeakSlots.erase(ppSlot); }
+void CBaseObject::RemoveReference(CBaseObject** ppSlot) {
+    for (CBaseObject**& pInline : m_InlineWeakSlots) {
+        if (pInline == ppSlot) {
+            pInline = nullptr;
+            return;
+        }
+    }
+    m_WeakSlots.erase(ppSlot);
+}
 
 void CBaseObject::ResolveReferences() {
+    for (CBaseObject** slot : m_InlineWeakSlots)
+        if (slot)
+            *slot = nullptr;
     for (CBaseObject** slot : m_WeakSlots)
         *slot = nullptr;
 }
 
-void CBaseObject::PruneReferences() { m_WeakSlots.clear(); }
+void CBaseObject::PruneReferences() {
+    m_InlineWeakSlots[0] = m_InlineWeakSlots[1] = nullptr;
+    m_WeakSlots.clear();
+}
 
 #define F_ADD_ATTACHMENT(adder, slot)           \
     void CBaseObject::adder(IUserData* pData) { \

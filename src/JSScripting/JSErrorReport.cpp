@@ -1,6 +1,7 @@
 // The message is logged as an error; when the report names a file, a second line gives the place.
 #include "JSScripting/JSErrorReport.h"
 #include "Engine/Log.h"
+#include "JSScripting/JSScripting.h"
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
 
@@ -33,6 +34,11 @@ void ReportPendingException(JSContext* cx) {
         Ferrox3D::LogError("%s", "uncaught exception (lost while reporting)");
         return;
     }
+    CJSScripting* pScripting = CJSScripting::FromContext(cx);
+    if (pScripting)
+        pScripting->CountReportedError();
+    if (pScripting && pScripting->TakeEchoedError(exception.exception()))
+        return;  // the failure it echoes has been logged where it happened
     LogReport(cx, exception);
 }
 

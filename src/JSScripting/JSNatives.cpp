@@ -42,8 +42,12 @@ bool InvokeNative(JSContext* cx, const JS::CallArgs& args, const tJSNativeBindin
     CJSScriptEnvironment* pEnvironment = pScripting->GetScriptEnvironment();
     Ferrox3D::CNativeState state(pScripting->GetScripting(), pEnvironment ? pEnvironment->GetResource() : nullptr,
                                  &arguments, pThis);
+    uint64_t reportedBefore = pScripting->GetReportedErrorCount();
     if (!binding.pFunction->Call(state, binding.pUser)) {
         JS_ReportErrorUTF8(cx, "%s", Ferrox3D::GetLastError());
+        JS::RootedValue error(cx);
+        if (pScripting->GetReportedErrorCount() != reportedBefore && JS_GetPendingException(cx, &error))
+            pScripting->SetEchoedError(error);
         return false;
     }
     return SetJSReturnValue(cx, state.GetReturnValue(), args.rval());

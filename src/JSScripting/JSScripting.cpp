@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <js/PropertyAndElement.h>
 #include <js/CallAndConstruct.h>
+#include <js/GCAPI.h>
 #include <js/GlobalObject.h>
+#include <js/SliceBudget.h>
 #include <js/Initialization.h>
 #include <js/Realm.h>
 #include <js/Stack.h>
@@ -43,6 +45,19 @@ CJSScripting::CJSScripting(Ferrox3D::CScripting* pScripting)
 CJSScripting::~CJSScripting() { DestroyContext(); }
 
 CJSScripting* CJSScripting::FromContext(JSContext* cx) { return static_cast<CJSScripting*>(JS_GetContextPrivate(cx)); }
+
+void CJSScripting::SetEchoedError(JS::HandleValue error) {
+    if (!m_pEchoedError)
+        m_pEchoedError = std::make_unique<JS::PersistentRootedValue>(m_cx);
+    m_pEchoedError->set(error);
+}
+
+bool CJSScripting::TakeEchoedError(JS::HandleValue error) {
+    if (!m_pEchoedError || m_pEchoedError->get() != error.get() || error.isUndefined())
+        return false;
+    m_pEchoedError->setUndefined();
+    return true;
+}
 
 JSObject* CJSScripting::GetHostGlobal() const { return m_pHostGlobal ? m_pHostGlobal->get() : nullptr; }
 
@@ -105,6 +120,7 @@ void CJSScripting::DestroyContext() {
         pEnvironment->DropGlobal();
     m_pJobQueue->Clear();
     m_pRejections->Clear();
+    m_pEchoedError.reset();
     JS_GC(m_cx);
     ReleaseCollected();
     ReleaseDeadEnvironments();
@@ -254,6 +270,7 @@ bool CJSScripting::DefineNamespace(Ferrox3D::ReflectedNamespace& ns, JS::HandleO
 void CJSScripting::CollectGarbage() {
     if (!m_cx)
         return;
+    m_WrappersSinceCollection = 0;
     JS_GC(m_cx);
     if (m_EnvironmentStack.empty()) {
         ReleaseCollected();
@@ -269,9 +286,23 @@ void CJSScripting::Checkpoint() {
         m_pJobQueue->runJobs(m_cx);
         m_pRejections->ReportUnhandled(m_cx);
     } while (!m_pJobQueue->empty());
+    StepCollection();
     ReleaseCollected();
     ReleaseDeadEnvironments();
     m_bInCheckpoint = false;
+}
+
+void CJSScripting::StepCollection() {
+    js::SliceBudget budget{js::TimeBudget(COLLECTION_SLICE_MS)};
+    if (JS::IsIncrementalGCInProgress(m_cx)) {
+        JS::IncrementalGCSlice(m_cx, JS::GCReason::API, budget);
+    } else if (m_WrappersSinceCollection >= WRAPPERS_PER_COLLECTION) {
+        m_WrappersSinceCollection = 0;
+        JS::PrepareForFullGC(m_cx);
+        JS::StartIncrementalGC(m_cx, JS::GCOptions::Normal, JS::GCReason::API, budget);
+    } else {
+        JS_MaybeGC(m_cx);
+    }
 }
 
 void CJSScripting::RunJob(JS::HandleObject job) {
@@ -290,13 +321,12 @@ void CJSScripting::PopScriptEnvironment() {
         m_EnvironmentStack.pop_back();
 }
 
-CJSScriptEnvironment* CJSScripting::GetScriptEnvironment() const {
-    return m_EnvironmentStack.empty() ? nullptr : m_EnvironmentStack.back();
-}
-
 void CJSScripting::AddEnvironment(CJSScriptEnvironment* pEnvironment) { m_Environments.insert(pEnvironment); }
 
-void CJSScripting::AddRecord(CJSReferenceable* pRecord) { m_Records.insert(pRecord); }
+void CJSScripting::AddRecord(CJSReferenceable* pRecord) {
+    m_Records.insert(pRecord);
+    ++m_WrappersSinceCollection;
+}
 
 void CJSScripting::RemoveRecord(CJSReferenceable* pRecord) {
     m_Records.erase(pRecord);

@@ -23,13 +23,12 @@ struct tNativeError {
 int RunNative(lua_State* L, const ScriptFunction& function, void* pUser, CBaseObject* pThis, int first, int last,
               tNativeError& error) {
     try {
-        Strong<CArgumentArray> arguments =
-            Strong<CArgumentArray>::Adopt(new CArgumentArray(last >= first ? last - first + 1 : 0));
-        if (!LuaValues::AddArguments(L, first, last, arguments, error.text, sizeof(error.text)))
+        CArgumentArray arguments(last >= first ? last - first + 1 : 0);
+        if (!LuaValues::AddArguments(L, first, last, &arguments, error.text, sizeof(error.text)))
             return -1;
         CLuaScripting* pLua = CLuaScripting::Get(L);
         CLuaScriptEnvironment* pEnvironment = pLua->GetScriptEnvironment();
-        CNativeState state(pLua->GetScripting(), pEnvironment ? pEnvironment->GetResource() : nullptr, arguments,
+        CNativeState state(pLua->GetScripting(), pEnvironment ? pEnvironment->GetResource() : nullptr, &arguments,
                            pThis);
         if (!function.Call(state, pUser)) {
             snprintf(error.text, sizeof(error.text), "%s", GetLastError());
@@ -76,10 +75,17 @@ void PushFunction(lua_State* L, const ScriptFunction* pFunction, void* pUser, bo
 
 int Call(lua_State* L, const ScriptFunction& function, void* pUser, CBaseObject* pThis, int first, int last) {
     tNativeError error;  // plain bytes: nothing to destroy when the error below unwinds
+    CLuaScripting* pLua = CLuaScripting::Get(L);
+    uint64_t reportedBefore = pLua->GetReportedErrorCount();
     int results = RunNative(L, function, pUser, pThis, first, last, error);
-    if (results < 0)
-        return luaL_error(L, "%s", error.text);
-    return results;
+    if (results >= 0)
+        return results;
+    luaL_where(L, 1);  // as luaL_error: the calling script's position, then the message
+    lua_pushstring(L, error.text);
+    lua_concat(L, 2);
+    if (pLua->GetReportedErrorCount() != reportedBefore)
+        pLua->SetEchoedError(L);
+    return lua_error(L);
 }
 
 }  // namespace LuaNative

@@ -92,11 +92,59 @@ bool CLuaScripting::Call(CLuaScriptEnvironment* pEnvironment, int nargs, int nre
     int status = CLuaUtil::ProtectedCall(L, nargs, nresults);
     if (pEnvironment)
         PopScriptEnvironment();
-    if (status != LUA_OK) {
-        CLuaUtil::ReportError(L);
-        return false;
+    // An echo still pending means no handler saw another error since it was raised: the call
+    // ends with the echo, or with a failure of the handler itself while the stack overflows.
+    bool echo = m_bEchoCaught || m_bEchoSet;
+    m_bEchoCaught = false;
+    if (m_bEchoSet) {  // a script may have caught the echo: it is stale now either way
+        m_bEchoSet = false;
+        lua_pushnil(L);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &m_bEchoSet);
     }
-    return true;
+    if (status == LUA_OK)
+        return true;
+    ++m_ReportedErrors;
+    if (echo)
+        lua_pop(L, 1);  // the failure it echoes has been logged where it happened
+    else
+        CLuaUtil::ReportError(L);
+    return false;
+}
+
+namespace {
+int CallDepth(lua_State* L) {
+    lua_Debug frame;
+    int depth = 0;
+    while (lua_getstack(L, depth, &frame))
+        ++depth;
+    return depth;
+}
+}  // namespace
+
+void CLuaScripting::SetEchoedError(lua_State* L) {
+    m_EchoDepth = CallDepth(L);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &m_bEchoSet);
+    m_bEchoSet = true;
+}
+
+bool CLuaScripting::TakeEchoedError(lua_State* L, int index) {
+    if (!m_bEchoSet)
+        return false;
+    index = lua_absindex(L, index);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &m_bEchoSet);
+    bool same = lua_rawequal(L, -1, index) != 0;
+    lua_pop(L, 1);
+    // Another error above the frame that raised the echo failed while raising it (the stack
+    // overflowing): the echo stays. Another error further down means a script caught the echo
+    // and failed anew: that error is its own.
+    if (!same && CallDepth(L) > m_EchoDepth)
+        return false;
+    m_bEchoSet = false;
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &m_bEchoSet);
+    m_bEchoCaught = same;
+    return same;
 }
 
 void CLuaScripting::PushScriptEnvironment(CLuaScriptEnvironment* pEnvironment) {

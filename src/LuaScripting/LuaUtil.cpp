@@ -1,5 +1,6 @@
 // Loading script files and reporting script errors with their file, line and traceback.
 #include "LuaScripting/LuaUtil.h"
+#include "LuaScripting/LuaScripting.h"
 #include <cstring>
 #include <string>
 #include "Engine/Log.h"
@@ -36,6 +37,8 @@ bool CLuaUtil::LoadFile(lua_State* L, Ferrox3D::Stream* pStream, const char* fil
 }
 
 int CLuaUtil::MessageHandler(lua_State* L) {
+    if (CLuaScripting::Get(L)->TakeEchoedError(L, 1))
+        return 1;
     const char* message = lua_tostring(L, 1);
     if (!message) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)

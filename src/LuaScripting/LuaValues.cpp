@@ -200,10 +200,15 @@ CArgument* ToMapValue(lua_State* L, int index, int depth) {
 }
 
 CArgument* ToValue(lua_State* L, int index, int depth) {
-    if (depth > MAX_VALUE_DEPTH || !lua_checkstack(L, 4))
+    if (depth > MAX_VALUE_DEPTH)
         return nullptr;
     index = lua_absindex(L, index);
-    switch (lua_type(L, index)) {
+    int type = lua_type(L, index);
+    if (type == LUA_TNUMBER)  // the common case needs no stack space
+        return ToNumberValue(L, index);
+    if (!lua_checkstack(L, 4))
+        return nullptr;
+    switch (type) {
     case LUA_TNIL:
     case LUA_TNONE:
         return new CArgument(ARGUMENT_NIL);

@@ -24,21 +24,30 @@ void CScriptCommandHandler::Execute(const char* command, const char* parameters,
     m_pFunction->Invoke(&arguments, nullptr);
 }
 
-CCommandHandlers::~CCommandHandlers() {
-    m_Handlers.clear();
-    m_Retired.clear();
+CCommandHandlers::~CCommandHandlers() { m_Handlers.clear(); }
+
+CCommandHandler* CCommandHandlers::GetLive(uint32_t key) const {
+    auto found = m_Handlers.find(key);
+    return found == m_Handlers.end() ? nullptr : found->second.Find(Any);
+}
+
+// A list stays while its handler runs, even when that handler removed itself.
+void CCommandHandlers::EraseIfEmpty(uint32_t key) {
+    auto found = m_Handlers.find(key);
+    if (found != m_Handlers.end() && found->second.IsEmpty() && !found->second.IsWalking())
+        m_Handlers.erase(found);
 }
 
 bool CCommandHandlers::Insert(CCommandHandler* pHandler, CResource* pResource, const char* name) {
     std::unique_ptr<CCommandHandler> pOwned(pHandler);
     uint32_t key = NameKey(name);
-    if (m_Handlers.count(key))
+    if (GetLive(key))
         return false;
     pHandler->m_pTable = this;
     pHandler->m_pResource = pResource;
     pHandler->m_Key = key;
     pHandler->m_Name = name;
-    m_Handlers.emplace(key, std::move(pOwned));
+    m_Handlers[key].Add(std::move(pOwned));
     return true;
 }
 
@@ -48,69 +57,55 @@ bool CCommandHandlers::AddCommandHandler(CCommandHandler* pHandler, const char* 
 
 bool CCommandHandlers::AddScriptHandler(CResource* pResource, const char* name, CFunction* pFunction,
                                         bool bReplace) {
-    auto found = m_Handlers.find(NameKey(name));
-    if (found != m_Handlers.end()) {
+    uint32_t key = NameKey(name);
+    if (CCommandHandler* pLive = GetLive(key)) {
         // Built-in handlers have no resource, so they are never replaced.
-        if (!bReplace || !pResource || found->second->GetResource() != pResource)
+        if (!bReplace || !pResource || pLive->GetResource() != pResource)
             return false;
-        Retire(std::move(found->second));
-        m_Handlers.erase(found);
+        m_Handlers[key].Remove(pLive);
     }
     return Insert(new CScriptCommandHandler(pFunction), pResource, name);
 }
 
 bool CCommandHandlers::RemoveCommandHandler(const char* name, CResource* pResource) {
-    auto found = m_Handlers.find(NameKey(name));
-    if (found == m_Handlers.end() || (pResource && found->second->GetResource() != pResource))
+    uint32_t key = NameKey(name);
+    CCommandHandler* pLive = GetLive(key);
+    if (!pLive || (pResource && pLive->GetResource() != pResource))
         return false;
-    Retire(std::move(found->second));
-    m_Handlers.erase(found);
+    m_Handlers[key].Remove(pLive);
+    EraseIfEmpty(key);
     return true;
 }
 
 size_t CCommandHandlers::RemoveHandlers(CResource* pResource) {
-    size_t removed = 0;
     if (!pResource)
         return 0;  // the built-in handlers have no resource and stay
-    for (auto it = m_Handlers.begin(); it != m_Handlers.end();) {
-        if (it->second->GetResource() == pResource) {
-            Retire(std::move(it->second));
-            it = m_Handlers.erase(it);
-            ++removed;
-        } else {
-            ++it;
-        }
-    }
+    size_t removed = 0;
+    for (auto& entry : m_Handlers)
+        removed += entry.second.RemoveIf(
+            [pResource](const CCommandHandler& handler) { return handler.GetResource() == pResource; });
+    for (auto it = m_Handlers.begin(); it != m_Handlers.end();)
+        it = it->second.IsEmpty() && !it->second.IsWalking() ? m_Handlers.erase(it) : std::next(it);
     return removed;
 }
 
-CCommandHandler* CCommandHandlers::GetCommandHandler(const char* name) const {
-    auto found = m_Handlers.find(NameKey(name));
-    return found == m_Handlers.end() ? nullptr : found->second.get();
-}
+CCommandHandler* CCommandHandlers::GetCommandHandler(const char* name) const { return GetLive(NameKey(name)); }
 
 void CCommandHandlers::SetUnhandledCommandHandler(CCommandHandler* pHandler) {
-    if (pHandler)
+    m_Unhandled.RemoveIf(Any);
+    if (pHandler) {
         pHandler->m_pTable = this;
-    Retire(std::move(m_pUnhandled));
-    m_pUnhandled.reset(pHandler);
-}
-
-// A handler removed while any handler runs (its own removal included) lives until the outermost
-// call returns, so no Execute ever runs on a deleted object.
-void CCommandHandlers::Retire(std::unique_ptr<CCommandHandler> pHandler) {
-    if (!pHandler)
-        return;
-    if (m_RunDepth > 0)
-        m_Retired.push_back(std::move(pHandler));
+        m_Unhandled.Add(std::unique_ptr<CCommandHandler>(pHandler));
+    }
 }
 
 bool CCommandHandlers::Trigger(const char* command, const char* parameters, CBaseObject* pClient,
                                bool bPrivileged) {
-    auto found = m_Handlers.find(NameKey(command));
-    if (found == m_Handlers.end())
+    uint32_t key = NameKey(command);
+    auto found = m_Handlers.find(key);
+    CCommandHandler* pHandler = found == m_Handlers.end() ? nullptr : found->second.Find(Any);
+    if (!pHandler)
         return false;
-    CCommandHandler* pHandler = found->second.get();
     if (pHandler->IsRestricted() && !bPrivileged)
         return false;
     std::string cleaned;
@@ -119,21 +114,25 @@ bool CCommandHandlers::Trigger(const char* command, const char* parameters, CBas
         while (!cleaned.empty() && (cleaned.back() == '\r' || cleaned.back() == '\n'))
             cleaned.pop_back();
     }
-    ++m_RunDepth;
-    pHandler->Execute(command, parameters ? cleaned.c_str() : nullptr, pClient);
-    if (--m_RunDepth == 0)
-        m_Retired.clear();
+    // A handler replaced or removed while it runs (by itself, too) lives until it returns.
+    found->second.Walk([&](CCommandHandler& handler) {
+        if (&handler != pHandler)
+            return false;
+        handler.Execute(command, parameters ? cleaned.c_str() : nullptr, pClient);
+        return true;
+    });
+    EraseIfEmpty(key);
     return true;
 }
 
 void CCommandHandlers::RunUnhandled(const char* command, const char* parameters, CBaseObject* pClient,
                                     bool bPrivileged) {
-    if (!m_pUnhandled || (m_pUnhandled->IsRestricted() && !bPrivileged))
-        return;
-    ++m_RunDepth;
-    m_pUnhandled->Execute(command, parameters, pClient);
-    if (--m_RunDepth == 0)
-        m_Retired.clear();
+    m_Unhandled.Walk([&](CCommandHandler& handler) {
+        if (handler.IsRestricted() && !bPrivileged)
+            return false;
+        handler.Execute(command, parameters, pClient);
+        return true;
+    });
 }
 
 bool CCommandHandlers::ConsoleCommandOnly(const char* line, CBaseObject* pClient, bool bPrivileged) {

@@ -1,6 +1,5 @@
 // Event dispatch: handler order, sources, cancellation, and removal that waits for the dispatch.
 #include "Scripting/EventType.h"
-#include <algorithm>
 #include "Engine/CRC32.h"
 #include "Engine/Limits.h"
 #include "Engine/Log.h"
@@ -47,11 +46,6 @@ CEventType::CEventType(CEventHandlers* pOwner, const char* name, const char* des
     : m_pOwner(pOwner), m_Hash(NameKey(name)), m_Name(name ? name : ""), m_Description(description ? description : ""),
       m_ArgumentCount(argumentCount), m_bCancellable(cancellable) {}
 
-CEventType::~CEventType() {
-    for (CEventHandler* pHandler : m_Handlers)
-        delete pHandler;
-}
-
 void CEventType::AddHandler(CResource* pResource, CFunction* pFunction) {
     AddHandler(new CScriptEventHandler(nullptr, pResource, pFunction));
 }
@@ -60,11 +54,9 @@ void CEventType::AddHandler(CBaseObject* pSource, CResource* pResource, CFunctio
     AddHandler(new CScriptEventHandler(pSource, pResource, pFunction));
 }
 
-void CEventType::AddHandler(CEventHandler* pHandler) { m_Handlers.push_back(pHandler); }
+void CEventType::AddHandler(CEventHandler* pHandler) { m_Handlers.Add(std::unique_ptr<CEventHandler>(pHandler)); }
 
-size_t CEventType::GetHandlerCount() const {
-    return std::count_if(m_Handlers.begin(), m_Handlers.end(), [](CEventHandler* p) { return !p->m_bRemoved; });
-}
+size_t CEventType::GetHandlerCount() const { return m_Handlers.GetLiveCount(); }
 
 bool CEventType::Trigger(CArgumentArray* pArguments) {
     Strong<CEvent> event = Strong<CEvent>::Adopt(new CEvent(this));
@@ -102,9 +94,8 @@ CBaseObject* CEventType::FindSource(CArgumentArray* pArguments) const {
     return pSourceArgument->ToObject();
 }
 
-// Handlers run in subscription order. Handlers may add, remove or re-trigger while this runs:
-// the list only grows during a dispatch (removed ones are flagged and skipped), handlers added
-// now wait for the next trigger, and the outermost dispatch deletes what was removed.
+// Handlers run in subscription order; handlers added meanwhile wait for the next trigger, and
+// removed ones are deleted when the outermost dispatch of this event ends.
 bool CEventType::Dispatch(CResource* pOnly, bool onlyResource, CEvent* pEvent, CArgumentArray* pArguments) {
     size_t given = pArguments ? pArguments->GetArrayCount() : 0;
     if (m_ArgumentCount >= 0 && given < static_cast<size_t>(m_ArgumentCount))
@@ -119,74 +110,34 @@ bool CEventType::Dispatch(CResource* pOnly, bool onlyResource, CEvent* pEvent, C
     Strong<CArgumentArray> keepArguments(pArguments);
     CBaseObject* pSource = FindSource(pArguments);
     Weak<CBaseObject> source(pSource);
-    ++m_DispatchDepth;
     ++g_DispatchNesting;
-    bool ran = false;
-    size_t count = m_Handlers.size();
-    for (size_t i = 0; i < count; ++i) {
-        CEventHandler* pHandler = m_Handlers[i];
-        if (pHandler->m_bRemoved || (onlyResource && pHandler->m_pResource != pOnly))
-            continue;
-        if (pHandler->IsOrphaned()) {
-            Remove(pHandler);
-            continue;
+    size_t ran = m_Handlers.Walk([&](CEventHandler& handler) {
+        if (onlyResource && handler.GetResource() != pOnly)
+            return false;
+        if (handler.IsOrphaned()) {
+            m_Handlers.Remove(&handler);
+            return false;
         }
-        if (pHandler->m_bBound && (!source || pHandler->GetSource() != source.Get()))
-            continue;
-        pHandler->Execute(pEvent, m_Name.c_str(), pArguments);
-        ran = true;
-    }
+        if (handler.IsBound() && (!source || handler.GetSource() != source.Get()))
+            return false;
+        handler.Execute(pEvent, m_Name.c_str(), pArguments);
+        return true;
+    });
     --g_DispatchNesting;
-    if (--m_DispatchDepth == 0)
-        PurgeRemoved();
-    return ran;
-}
-
-void CEventType::Remove(CEventHandler* pHandler) {
-    pHandler->m_bRemoved = true;
-    m_bHasRemoved = true;
-    if (m_DispatchDepth == 0)
-        PurgeRemoved();
-}
-
-void CEventType::PurgeRemoved() {
-    if (!m_bHasRemoved)
-        return;
-    m_bHasRemoved = false;
-    std::vector<CEventHandler*> removed;
-    auto kept = std::stable_partition(m_Handlers.begin(), m_Handlers.end(),
-                                      [](CEventHandler* p) { return !p->m_bRemoved; });
-    removed.assign(kept, m_Handlers.end());
-    m_Handlers.erase(kept, m_Handlers.end());
-    // Deleting drops the handlers' functions, which may run finalisers: the list is settled first.
-    for (CEventHandler* pHandler : removed)
-        delete pHandler;
-}
-
-template <typename Match>
-size_t CEventType::RemoveMatching(Match match) {
-    size_t removed = 0;
-    for (CEventHandler* pHandler : m_Handlers) {
-        if (!pHandler->m_bRemoved && match(pHandler)) {
-            pHandler->m_bRemoved = true;
-            m_bHasRemoved = true;
-            ++removed;
-        }
-    }
-    if (m_DispatchDepth == 0)
-        PurgeRemoved();
-    return removed;
+    return ran > 0;
 }
 
 size_t CEventType::RemoveHandlers(CResource* pResource) {
-    return RemoveMatching([pResource](CEventHandler* p) { return !pResource || p->m_pResource == pResource; });
+    return m_Handlers.RemoveIf(
+        [pResource](const CEventHandler& handler) { return !pResource || handler.GetResource() == pResource; });
 }
 
 size_t CEventType::RemoveHandlersWithSource(CBaseObject* pSource, CResource* pResource) {
     if (!pSource)
         return 0;
-    return RemoveMatching([pSource, pResource](CEventHandler* p) {
-        return p->m_bBound && p->GetSource() == pSource && (!pResource || p->m_pResource == pResource);
+    return m_Handlers.RemoveIf([pSource, pResource](const CEventHandler& handler) {
+        return handler.IsBound() && handler.GetSource() == pSource &&
+               (!pResource || handler.GetResource() == pResource);
     });
 }
 

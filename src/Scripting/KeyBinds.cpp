@@ -1,13 +1,10 @@
 // The key-bind table: binds per key code, dispatch newest first, removal deferred while dispatching.
 #include "Scripting/KeyBinds.h"
-#include <algorithm>
 #include "Engine/ArgumentArray.h"
 
 namespace Ferrox3D {
 
 bool CScriptKeyBind::Matches(const tKeyEventMessage& message) const {
-    if (m_bRemoved)
-        return false;
     if (message.m_RepeatCount >= 1 && !m_bAllowRepeat)
         return false;
     switch (m_KeyState) {
@@ -20,68 +17,48 @@ bool CScriptKeyBind::Matches(const tKeyEventMessage& message) const {
 
 void CKeyBinds::AddBind(CResource* pResource, int32_t keyCode, int32_t keyState, CFunction* pFunction,
                         bool bAllowRepeat) {
-    m_Binds[keyCode].push_back(std::make_unique<CScriptKeyBind>(pResource, keyCode, keyState, bAllowRepeat, pFunction));
+    m_Binds[keyCode].Add(std::make_unique<CScriptKeyBind>(pResource, keyCode, keyState, bAllowRepeat, pFunction));
 }
 
 template <typename Match>
 size_t CKeyBinds::RemoveMatching(Match match) {
     size_t removed = 0;
-    for (auto& entry : m_Binds) {
-        for (auto& pBind : entry.second) {
-            if (!pBind->m_bRemoved && match(*pBind)) {
-                pBind->m_bRemoved = true;
-                ++removed;
-            }
-        }
-    }
-    if (m_Depth == 0)
-        PurgeRemoved();
+    for (auto& entry : m_Binds)
+        removed += entry.second.RemoveIf(match);
+    for (auto it = m_Binds.begin(); it != m_Binds.end();)
+        it = it->second.IsEmpty() && !it->second.IsWalking() ? m_Binds.erase(it) : std::next(it);
     return removed;
-}
-
-void CKeyBinds::PurgeRemoved() {
-    for (auto it = m_Binds.begin(); it != m_Binds.end();) {
-        auto& binds = it->second;
-        binds.erase(std::remove_if(binds.begin(), binds.end(), [](const auto& pBind) { return pBind->m_bRemoved; }),
-                    binds.end());
-        it = binds.empty() ? m_Binds.erase(it) : std::next(it);
-    }
 }
 
 size_t CKeyBinds::RemoveBinds(int32_t keyCode, CResource* pResource) {
     return RemoveMatching([&](const CScriptKeyBind& bind) {
-        return bind.m_KeyCode == keyCode && (!pResource || bind.m_pResource == pResource);
+        return bind.GetKeyCode() == keyCode && (!pResource || bind.GetResource() == pResource);
     });
 }
 
 size_t CKeyBinds::RemoveHandlers(CResource* pResource) {
-    return RemoveMatching([&](const CScriptKeyBind& bind) { return bind.m_pResource == pResource; });
+    return RemoveMatching([&](const CScriptKeyBind& bind) { return bind.GetResource() == pResource; });
 }
 
 size_t CKeyBinds::GetBindCount(int32_t keyCode) const {
     auto found = m_Binds.find(keyCode);
-    if (found == m_Binds.end())
-        return 0;
-    return std::count_if(found->second.begin(), found->second.end(),
-                         [](const auto& pBind) { return !pBind->m_bRemoved; });
+    return found == m_Binds.end() ? 0 : found->second.GetLiveCount();
 }
 
 size_t CKeyBinds::Dispatch(const tKeyEventMessage& message, CBaseObject* pClient) {
-    auto found = m_Binds.find(static_cast<int32_t>(message.m_KeyCode));
+    int32_t keyCode = static_cast<int32_t>(message.m_KeyCode);
+    auto found = m_Binds.find(keyCode);
     if (found == m_Binds.end())
         return 0;
-    // The list node stays put: nothing is erased from the table until the outermost dispatch ends,
-    // and binds added meanwhile go to the end, past where this walk starts.
-    std::vector<std::unique_ptr<CScriptKeyBind>>* pBinds = &found->second;
+    // The list stays put while it is walked (binds added meanwhile may rehash the table, which
+    // moves no element).
+    BindList& binds = found->second;
     Strong<CKeyEvent> pEvent = Strong<CKeyEvent>::Adopt(new CKeyEvent(this, message));
     pEvent->SetReflectedClass(m_pKeyEventClass);
-    size_t ran = 0;
-    ++m_Depth;
-    for (size_t i = pBinds->size(); i-- > 0;) {
-        CScriptKeyBind* pBind = (*pBinds)[i].get();
-        if (!pBind->Matches(message))
-            continue;
-        Strong<CFunction> pFunction = pBind->m_pFunction;
+    size_t ran = binds.WalkNewestFirst([&](CScriptKeyBind& bind) {
+        if (!bind.Matches(message))
+            return false;
+        Strong<CFunction> pFunction = bind.GetFunction();
         CArgumentArray arguments(2);
         arguments.AddObject(pEvent);
         if (m_bPassClient) {
@@ -91,10 +68,10 @@ size_t CKeyBinds::Dispatch(const tKeyEventMessage& message, CBaseObject* pClient
                 arguments.AddNull();
         }
         pFunction->Invoke(&arguments, nullptr);
-        ++ran;
-    }
-    if (--m_Depth == 0)
-        PurgeRemoved();
+        return true;
+    });
+    if (binds.IsEmpty() && !binds.IsWalking())
+        m_Binds.erase(keyCode);
     return ran;
 }
 

@@ -136,10 +136,27 @@ TEST_F(JSReflectionTest, CallbacksFromNatives) {
     EXPECT_TRUE(m_Log.Has("Error: inner", LOGTYPE_ERROR)) << "the handler's own error is reported";
 }
 
-TEST_F(JSReflectionTest, RecursionThroughNativesEndsInAnError) {
+// The failure deep down is reported once; the errors the natives raise on its way out are not
+// reported again at every level, unless a script turns it into a new error.
+TEST_F(JSReflectionTest, RecursionThroughNativesEndsInOneReport) {
+    auto reports = [this] {
+        std::vector<std::string> texts;
+        for (const tLogLine& line : m_Log.m_Lines)
+            if (line.level == LOGTYPE_ERROR && line.text.rfind("File:", 0) != 0)
+                texts.push_back(line.text);
+        return texts;
+    };
+    m_Log.Clear();
     EXPECT_FALSE(Run("function dive() { return callBack(dive); }\ndive();"));
-    EXPECT_TRUE(m_Log.HasSubstring("too much recursion"));
+    ASSERT_EQ(reports().size(), 1u) << reports().back();
+    EXPECT_NE(reports()[0].find("too much recursion"), std::string::npos) << reports()[0];
     EXPECT_EQ(Eval("'alive'"), "alive");
+
+    m_Log.Clear();
+    EXPECT_FALSE(Run("function dive() { return callBack(dive); }\n"
+                     "try { dive(); } catch (e) { throw new Error('outer ' + e.message); }"));
+    ASSERT_EQ(reports().size(), 2u);
+    EXPECT_EQ(reports()[1], "Error: outer callback failed");
 }
 
 TEST_F(JSReflectionTest, OneWrapperPerObject) {

@@ -130,3 +130,20 @@ TEST_F(JSWrapperTest, ManyObjectsAcrossCollections) {
     EXPECT_EQ(m_Probes.destroyed, 1000);
     EXPECT_EQ(m_Probes.destroyedDuringCollection, 0);
 }
+
+// A reconnect loop as a script sees it: each pass wraps a new client record and drops it. The
+// records are collected along the way, without anyone asking for a collection.
+TEST_F(JSWrapperTest, WrappedObjectsStayBoundedWithoutExplicitCollections) {
+    constexpr int PASSES = 20 * static_cast<int>(CJSScripting::WRAPPERS_PER_COLLECTION);
+    int mostAlive = 0;
+    for (int i = 0; i < PASSES; ++i) {
+        auto* pProbe = new CProbe(m_Probes);
+        Publish(pProbe, "client", false);
+        pProbe->Release();
+        ASSERT_TRUE(Run("if (typeof client !== 'object') throw 0; client = null"));
+        mostAlive = std::max(mostAlive, i + 1 - m_Probes.destroyed);
+    }
+    EXPECT_LT(mostAlive, 4 * static_cast<int>(CJSScripting::WRAPPERS_PER_COLLECTION));
+    EXPECT_GT(m_Probes.destroyed, PASSES / 2);
+    EXPECT_EQ(m_Probes.destroyedDuringCollection, 0);
+}

@@ -100,7 +100,15 @@ TEST_F(LuaApiTest, ErrorsInCallsFromTheEngineAreReportedWithFileAndLine) {
     m_Api.m_pStored.Reset();
 }
 
-TEST_F(LuaApiTest, RecursionThroughNativesEndsInAScriptError) {
+// The failure deep down is reported once, not again by every level it passes on its way out;
+// an error a script makes of it is its own.
+TEST_F(LuaApiTest, RecursionThroughNativesEndsInOneReport) {
+    auto reports = [this] {
+        size_t count = 0;
+        for (const auto& line : m_Log.m_Lines)
+            count += line.second.rfind("SCRIPT ERROR: ", 0) == 0;
+        return count;
+    };
     CLuaScriptEnvironment* env = Environment("recursion");
     EXPECT_TRUE(RunLuaText(env, R"(
         local depth = 0
@@ -108,4 +116,18 @@ TEST_F(LuaApiTest, RecursionThroughNativesEndsInAScriptError) {
         local ok, err = pcall(dive)
         assert(not ok and depth > 10, tostring(err))
     )")) << m_Log.All();
+    EXPECT_EQ(reports(), 1u) << m_Log.All();
+
+    EXPECT_FALSE(RunLuaText(env, R"(
+        local function dive() return callBack(dive) end
+        dive()
+    )"));
+    EXPECT_EQ(reports(), 2u) << m_Log.All();
+    EXPECT_FALSE(RunLuaText(env, R"(
+        local function dive() return callBack(dive) end
+        local ok, err = pcall(dive)
+        error("outer " .. err)
+    )"));
+    EXPECT_EQ(reports(), 4u) << m_Log.All();
+    EXPECT_TRUE(m_Log.Contains("test.lua:4: outer test.lua:2: callback failed")) << m_Log.All();
 }

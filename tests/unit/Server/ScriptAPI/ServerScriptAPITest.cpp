@@ -1,14 +1,18 @@
 // The server's script API driven through the native layer while a test client watches.
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 #include <memory>
 #include <string>
+#include <vector>
 #include "Support/LogCapture.h"
+#include "Engine/TempFolder.h"
 #include "Engine/ArgumentArray.h"
 #include "Engine/Function.h"
 #include "Engine/LastError.h"
 #include "Engine/NativeState.h"
 #include "Engine/Reflection.h"
 #include "Engine/Utf8Cut.h"
+#include "Scripting/DocumentationDump.h"
 #include "Scripting/EventHandlers.h"
 #include "Scripting/EventType.h"
 #include "Server/ScriptAPI/ServerScriptAPI.h"
@@ -254,4 +258,29 @@ TEST_F(ServerScriptAPITest, ClientDataFlagsAndKick) {
     pQuit->m_Calls[0]->GetAt(2)->ToNumber(reason);  // after the event and the client
     EXPECT_EQ(reason, 13);
     EXPECT_EQ(Call(Global()->GetFunction("getClients")).m_pValue->GetType(), ARGUMENT_ARRAY);
+}
+
+// The dump lists the server namespace as scripts see it: functions in registration order (the game
+// manager's last) and maxClients typed as an int.
+TEST_F(ServerScriptAPITest, DocumentationListsServerMembersInRegistrationOrder) {
+    TempFolder folder;
+    ASSERT_TRUE(DumpDocumentation(folder.Root(), &m_Scripting, &m_Events, {}));
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.LoadFile(folder.Path("Documentation.xml").c_str()), tinyxml2::XML_SUCCESS);
+    tinyxml2::XMLElement* pServer = document.RootElement()->FirstChildElement("Namespace")->FirstChildElement("Namespace");
+    while (pServer && !pServer->Attribute("Name", "server"))
+        pServer = pServer->NextSiblingElement("Namespace");
+    ASSERT_TRUE(pServer);
+    std::vector<std::string> functions;
+    for (auto* p = pServer->FirstChildElement("Function"); p; p = p->NextSiblingElement("Function"))
+        functions.emplace_back(p->Attribute("Name"));
+    EXPECT_EQ(functions, (std::vector<std::string>{"setRule", "getRule", "banIP", "unbanIP", "unbanAllIPs",
+                                                   "isIPBanned", "shutdown", "getCVar", "setPassword"}));
+    const char* maxClientsType = nullptr;
+    for (auto* p = pServer->FirstChildElement("Property"); p; p = p->NextSiblingElement("Property"))
+        if (p->Attribute("Name", "maxClients"))
+            maxClientsType = p->Attribute("Type");
+    EXPECT_STREQ(maxClientsType, "int");
+    // The value itself still travels as a 64-bit integer.
+    EXPECT_EQ(Get(ServerNs()->GetProperty("maxClients")).m_pValue->GetType(), ARGUMENT_LONGINTEGER);
 }
