@@ -28,7 +28,7 @@ void CBaseServer::OnPlayerDisconnect(ENetPeer* pPeer, uint32_t reason) {
 void CBaseServer::ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* pStream) {
     if (m_pSession->ProcessPacket(peer, id, pStream))
         return;
-    if (CNetMachine* pClient = m_pSession->GetMachines().GetMachineFromPeer(peer.m_pPeer))
+    if (CNetMachine* pClient = m_pSession->FindClient(peer.m_pPeer))
         ProcessPlayerMessage(pClient, id, pStream);
 }
 

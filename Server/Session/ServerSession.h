@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "Engine/Limits.h"
+#include "Engine/RateLimit.h"
 #include "Engine/Stream.h"
 #include "Multiplayer/ConnectMessage.h"
 #include "Multiplayer/DisconnectReasons.h"
@@ -49,12 +51,16 @@ public:
     // To every connected client that passed the handshake.
     bool SendToEveryone(const Packet& packet);
 
+    // The record of the client on this connection, or null.
+    CNetMachine* FindClient(ENetPeer* pPeer) const;
+
     size_t GetPlayerCount() const { return m_PlayerCount; }
     CNetMachines& GetMachines() { return m_Machines; }
     CBanList& GetBanList() { return m_BanList; }
     CENetSystem* GetNetSystem() { return m_pNetSystem.get(); }
 
 private:
+    void LogConnectAttempt(const std::string& address);
     void HandleConnect(ENetPeer* pPeer, Ferrox3D::Stream* pStream);
     // The ordered checks; a refusal has been logged and answered when it returns false.
     bool CheckConnect(ENetPeer* pPeer, const std::string& address, const tConnectMessage& message, int32_t& slot);
@@ -83,6 +89,7 @@ private:
     CNetMachines m_Machines;
     CBanList m_BanList;
     size_t m_PlayerCount = 0;
+    Ferrox3D::CRateLimit m_ConnectLogLimit{Ferrox3D::CONNECT_LOG_LINES_PER_WINDOW, Ferrox3D::CONNECT_LOG_WINDOW_MS};
     Ferrox3D::EventHandlers::CEventHandlers* m_pEvents = nullptr;
 };
 
