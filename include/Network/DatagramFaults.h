@@ -1,6 +1,7 @@
 // Test knob: a lossy, slow, reordering network in front of an ENet host's incoming datagrams.
 #pragma once
 #include <enet/enet.h>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +43,9 @@ public:
     // Before each servicing: sends the held datagrams whose time has come back to the host.
     void ReleaseDue();
 
-    size_t GetDropped() const { return m_Dropped; }
-    size_t GetHeld() const { return m_Held.size(); }
+    // Counts, readable from any thread.
+    size_t GetDropped() const { return m_Dropped.load(); }
+    size_t GetHeldBack() const { return m_HeldBack.load(); }
 
 private:
     struct tHeld {
@@ -62,5 +64,6 @@ private:
     ENetAddress m_SocketAddress{};  // where re-injected datagrams come from
     ENetAddress m_HostAddress{};    // where they go
     std::deque<tHeld> m_Held;
-    size_t m_Dropped = 0;
+    std::atomic<size_t> m_Dropped{0};
+    std::atomic<size_t> m_HeldBack{0};  // delayed or reordered, all told
 };

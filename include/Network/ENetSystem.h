@@ -68,6 +68,9 @@ public:
     void Shutdown(uint32_t reason, uint32_t waitMilliseconds);
 
     size_t GetPeerCount() const { return m_Peers.size(); }
+    // Incoming data ENet holds for all peers (incomplete fragments, messages out of order).
+    size_t GetBufferedIncomingData() const;
+    const CDatagramFaultInjector* GetFaultInjector() const { return m_pFaultInjector.get(); }
     bool IsMultithreaded() const { return m_bMultithreaded; }
     bool IsNetworkThreadRunning() const { return m_NetworkThread.joinable(); }
 

@@ -144,6 +144,7 @@ void CDatagramFaultInjector::Hold(ENetHost* pHost, std::chrono::milliseconds del
     held.m_Due = std::chrono::steady_clock::now() + delay;
     held.m_bAfterNext = bAfterNext;
     m_Held.push_back(std::move(held));
+    ++m_HeldBack;
 }
 
 void CDatagramFaultInjector::ReleaseDue() {

@@ -162,6 +162,14 @@ bool CENetSystem::GetIPAddress(ENetPeer* pPeer, CIPAddress& address) {
     return true;
 }
 
+size_t CENetSystem::GetBufferedIncomingData() const {
+    std::lock_guard<std::mutex> guard(m_HostLock);
+    size_t total = 0;
+    for (size_t i = 0; m_pHost && i < m_pHost->peerCount; ++i)
+        total += m_pHost->peers[i].totalWaitingData;
+    return total;
+}
+
 void CENetSystem::SetPeerAdmitted(ENetPeer* pPeer, bool bAdmitted) {
     auto it = m_Peers.find(pPeer);
     if (it == m_Peers.end() || it->second.m_bDropping)

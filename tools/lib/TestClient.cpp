@@ -20,7 +20,10 @@ CTestClient::CTestClient() = default;
 bool CTestClient::Open(const char* host, uint16_t port) {
     if (!m_Library.IsReady())
         return false;
-    m_pHost.reset(enet_host_create(nullptr, 1, CLIENT_CHANNELS, 0, 0));
+    ENetAddress local{};
+    if (!m_LocalAddress.empty() && enet_address_set_host_ip(&local, m_LocalAddress.c_str()) != 0)
+        return false;
+    m_pHost.reset(enet_host_create(m_LocalAddress.empty() ? nullptr : &local, 1, CLIENT_CHANNELS, 0, 0));
     if (!m_pHost || enet_host_compress_with_range_coder(m_pHost.get()) != 0)
         return false;
     ENetAddress address;

@@ -22,6 +22,9 @@ public:
     CTestClient(const CTestClient&) = delete;
     CTestClient& operator=(const CTestClient&) = delete;
 
+    // The local IPv4 address to send from, before Open (another loopback address such as
+    // 127.0.0.2 looks like another machine to the server).
+    void SetLocalAddress(const std::string& address) { m_LocalAddress = address; }
     // Starts the ENet connection; Service() completes it. False when the host cannot be made.
     bool Open(const char* host, uint16_t port);
     // Opens and services until connected (or disconnected, or the time-out).
@@ -70,6 +73,7 @@ private:
     void Receive(const ENetEvent& event);
 
     CENetLibrary m_Library;
+    std::string m_LocalAddress;
     ENetHostPtr m_pHost;
     ENetPeer* m_pPeer = nullptr;
     bool m_bConnected = false;
