@@ -17,10 +17,8 @@ bool CServerSession::Open() {
     if (m_pNetSystem)
         return m_pNetSystem->IsListening();
     m_pNetSystem = std::make_unique<CENetSystem>(&m_Server, m_Server.m_bMultithreaded);
-    if (!m_Server.ResolveBindAddress()) {
-        LogError("bindip %s is not an IPv4 address or a host name with one", m_Server.m_BindIP.c_str());
+    if (!m_Server.ResolveBindAddress())
         return false;
-    }
     ApplyTransportTestKnobs(*m_pNetSystem);
     if (m_pNetSystem->Listen(m_Server.m_BindAddress, m_Server.m_usPort))
         return true;

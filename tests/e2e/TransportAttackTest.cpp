@@ -9,6 +9,7 @@
 #include "PlayerSession.h"
 #include "RawPeers.h"
 
+using namespace Ferrox3D;
 using namespace KestroTest;
 using TestClient::CRawPeers;
 using TestClient::CTestClient;
