@@ -116,13 +116,15 @@ private:
     bool MakeSend(const Packet* pPacket, ePacketPriority priority, uint32_t flags, uint8_t channel, tOutgoing& item);
     bool FindTarget(ENetPeer* pPeer, tTarget& target) const;
     // Under the host lock:
-    void FlushOutgoing();
+    size_t FlushOutgoing();  // how many items it carried out
     void Execute(tOutgoing& item);
     void ServiceHost(std::vector<tNetEvent>& events);
     tNetEvent TakeEvent(ENetEvent& event);
     void WaitForGoodbyes(uint32_t reason, uint32_t waitMilliseconds);
     // Main thread:
     void HandleEvents(std::vector<tNetEvent>& events);
+    void SendRepliesNow();
+    void ServiceOnMainThread();
     void HandleEvent(tNetEvent& event);
     void DropStalledHandshakes();
     void StartNetworkThread();

@@ -15,7 +15,7 @@ bool IsSameConnection(ENetPeer* pPeer, uint32_t connectionId) {
 }
 }  // namespace
 
-void CENetSystem::FlushOutgoing() {
+size_t CENetSystem::FlushOutgoing() {
     std::vector<tOutgoing> items;
     {
         std::lock_guard<std::mutex> guard(m_OutgoingLock);
@@ -23,6 +23,7 @@ void CENetSystem::FlushOutgoing() {
     }
     for (tOutgoing& item : items)
         Execute(item);
+    return items.size();
 }
 
 void CENetSystem::Execute(tOutgoing& item) {

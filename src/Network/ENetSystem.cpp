@@ -203,19 +203,34 @@ void CENetSystem::Update() {
         events.swap(m_Events);
     }
     HandleEvents(events);
-    if (!IsNetworkThreadRunning()) {
-        events.clear();
-        {
-            std::lock_guard<std::mutex> guard(m_HostLock);
-            FlushOutgoing();
-            ServiceHost(events);
-        }
-        HandleEvents(events);
-        std::lock_guard<std::mutex> guard(m_HostLock);
-        if (m_pHost)
-            enet_host_flush(m_pHost.get());
-    }
+    if (IsNetworkThreadRunning())
+        SendRepliesNow();
+    else
+        ServiceOnMainThread();
     DropStalledHandshakes();
+}
+
+void CENetSystem::ServiceOnMainThread() {
+    std::vector<tNetEvent> events;
+    {
+        std::lock_guard<std::mutex> guard(m_HostLock);
+        FlushOutgoing();
+        ServiceHost(events);
+    }
+    HandleEvents(events);
+    std::lock_guard<std::mutex> guard(m_HostLock);
+    if (m_pHost)
+        enet_host_flush(m_pHost.get());
+}
+
+// What the handlers just queued leaves from this thread when the host is free, saving the hand-over
+// to the network thread (which was woken too, and takes whatever is left). Never waits for the lock.
+void CENetSystem::SendRepliesNow() {
+    std::unique_lock<std::mutex> guard(m_HostLock, std::try_to_lock);
+    if (!guard.owns_lock() || !m_pHost)
+        return;
+    if (FlushOutgoing() > 0)
+        enet_host_flush(m_pHost.get());
 }
 
 // Handlers run with no transport lock held.

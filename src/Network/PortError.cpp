@@ -18,13 +18,13 @@ std::string LowerFirst(std::string text) {
 }  // namespace
 
 std::string DescribePortError(const char* protocol, uint16_t port, int error) {
-    std::string port_text = std::string(protocol) + " port " + std::to_string(port);
+    std::string portText = std::string(protocol) + " port " + std::to_string(port);
     switch (error) {
-    case EADDRINUSE: return port_text + " is already in use";
-    case EACCES: return port_text + " cannot be opened: permission denied";
-    case EADDRNOTAVAIL: return port_text + " cannot be opened: the bind address is not one of this machine's";
-    case 0: return port_text + " cannot be opened";
-    default: return port_text + " cannot be opened: " + LowerFirst(strerror(error));
+    case EADDRINUSE: return portText + " is already in use";
+    case EACCES: return portText + " cannot be opened: permission denied";
+    case EADDRNOTAVAIL: return portText + " cannot be opened: the bind address is not one of this machine's";
+    case 0: return portText + " cannot be opened";
+    default: return portText + " cannot be opened: " + LowerFirst(strerror(error));
     }
 }
 

@@ -25,9 +25,11 @@ protected:
     }
 
     // A player from another machine (another loopback address) through the handshake and joined.
-    std::unique_ptr<CTestClient> PlayerFrom(const std::string& address, const std::string& name) {
+    std::unique_ptr<CTestClient> PlayerFrom(const std::string& address, const std::string& name,
+                                            const tDatagramFaults& faults = {}) {
         auto pClient = std::make_unique<CTestClient>();
         pClient->SetLocalAddress(address);
+        pClient->SetDatagramFaults(faults);
         EXPECT_TRUE(pClient->Connect("127.0.0.1", m_Server.m_Port, CLIENT_WAIT_MS)) << name;
         TestClient::tConnectRequest request;
         request.m_Nickname = name;
@@ -123,15 +125,19 @@ TEST_P(TransportAttackTest, FourHundredPeersParkingFragments) {
     EXPECT_TRUE(m_Server.m_Process.IsRunning());
 }
 
-// With a fifth of the server's incoming datagrams lost and some delayed or reordered, players join
-// and every chat line arrives in order (the knob later sync and delivery tests run under).
+// With a fifth of the datagrams lost and some delayed or reordered, on the way to the server and to
+// a player, players join and every chat line arrives in order (the knobs later sync and delivery
+// tests run under).
 TEST_P(TransportAttackTest, PlayersChatUnderLoss) {
     m_Server.m_Process.SetEnvironment("KESTRO_TEST_DATAGRAM_FAULTS", "drop=0.2,delay=0.1:40,reorder=0.1,seed=5");
     Start();
     EXPECT_TRUE(m_Server.m_Process.HasLine("Test knob: incoming datagram faults: drop 20%"));
-    auto bob = PlayerFrom("127.0.0.2", "Bob");
+    tDatagramFaults clientFaults;  // and the same on the way back to one of them
+    ASSERT_TRUE(ParseDatagramFaults("drop=0.2,delay=0.1:40,reorder=0.1,seed=6", clientFaults));
+    auto bob = PlayerFrom("127.0.0.2", "Bob", clientFaults);
     auto alice = PlayerFrom("127.0.0.3", "Alice");
     ExpectChatHeard(*alice, "Alice", *bob, 20);
+    EXPECT_GT(bob->GetFaultInjector()->GetDropped(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadingModes, TransportAttackTest, ::testing::Values(false, true),
