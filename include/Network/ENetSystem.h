@@ -123,6 +123,7 @@ private:
     void WaitForGoodbyes(uint32_t reason, uint32_t waitMilliseconds);
     // Main thread:
     void HandleEvents(std::vector<tNetEvent>& events);
+    void HelpNetworkThread();
     void SendRepliesNow();
     void ServiceOnMainThread();
     void HandleEvent(tNetEvent& event);

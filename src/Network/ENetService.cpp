@@ -99,12 +99,13 @@ void CENetSystem::NetworkThreadMain() {
             std::lock_guard<std::mutex> guard(m_HostLock);
             FlushOutgoing();
             ServiceHost(events);
-        }
-        if (!events.empty()) {
-            std::lock_guard<std::mutex> guard(m_EventLock);
-            for (tNetEvent& event : events)
-                m_Events.push_back(std::move(event));
-            events.clear();
+            // Queued before the host lock is released: see HelpNetworkThread.
+            if (!events.empty()) {
+                std::lock_guard<std::mutex> eventGuard(m_EventLock);
+                for (tNetEvent& event : events)
+                    m_Events.push_back(std::move(event));
+                events.clear();
+            }
         }
         WaitForWork();
     }

@@ -204,10 +204,30 @@ void CENetSystem::Update() {
     }
     HandleEvents(events);
     if (IsNetworkThreadRunning())
-        SendRepliesNow();
+        HelpNetworkThread();
     else
         ServiceOnMainThread();
     DropStalledHandshakes();
+}
+
+// When the host is free, this thread services it too, so a busy main loop does not wait for the
+// network thread to be scheduled; it never waits for the lock. The thread queues its events under
+// the host lock, so those taken here first are older than anything this servicing finds.
+void CENetSystem::HelpNetworkThread() {
+    std::vector<tNetEvent> events;
+    {
+        std::unique_lock<std::mutex> guard(m_HostLock, std::try_to_lock);
+        if (!guard.owns_lock() || !m_pHost)
+            return;
+        {
+            std::lock_guard<std::mutex> eventGuard(m_EventLock);
+            events.swap(m_Events);
+        }
+        FlushOutgoing();
+        ServiceHost(events);
+    }
+    HandleEvents(events);
+    SendRepliesNow();
 }
 
 void CENetSystem::ServiceOnMainThread() {
@@ -223,8 +243,8 @@ void CENetSystem::ServiceOnMainThread() {
         enet_host_flush(m_pHost.get());
 }
 
-// What the handlers just queued leaves from this thread when the host is free, saving the hand-over
-// to the network thread (which was woken too, and takes whatever is left). Never waits for the lock.
+// What the handlers just queued leaves from this thread when the host is free (the network thread
+// was woken too and takes whatever is left). Never waits for the lock.
 void CENetSystem::SendRepliesNow() {
     std::unique_lock<std::mutex> guard(m_HostLock, std::try_to_lock);
     if (!guard.owns_lock() || !m_pHost)
