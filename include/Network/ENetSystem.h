@@ -142,6 +142,7 @@ private:
     uint32_t m_NextConnectionId = 0;  // host lock
     std::unordered_map<ENetPeer*, tPeerState> m_Peers;  // main thread
     std::chrono::milliseconds m_HandshakeTimeout;
+    bool m_bInUpdate = false;  // main thread: sends wait for the end of Update
     // Per ENet peer index: the id of its connection while admitted, else 0. Written by the main
     // thread, read by the servicing thread to choose the limits of each incoming datagram.
     std::unique_ptr<std::atomic<uint32_t>[]> m_AdmittedConnection;

@@ -136,8 +136,9 @@ bool CENetSystem::Submit(tOutgoing&& item) {
             bWasEmpty = m_Outgoing.empty();
             m_Outgoing.push_back(std::move(item));
         }
-        // The thread flushes the whole queue after each wake, so only the first item needs one.
-        if (bWasEmpty)
+        // The thread flushes the whole queue after each wake, so only the first item needs one;
+        // replies made while Update runs leave at its end instead.
+        if (bWasEmpty && !m_bInUpdate)
             WakeNetworkThread();
         return true;
     }
@@ -202,12 +203,16 @@ void CENetSystem::Update() {
         std::lock_guard<std::mutex> guard(m_EventLock);
         events.swap(m_Events);
     }
+    m_bInUpdate = true;
     HandleEvents(events);
     if (IsNetworkThreadRunning())
         HelpNetworkThread();
     else
         ServiceOnMainThread();
     DropStalledHandshakes();
+    m_bInUpdate = false;
+    if (IsNetworkThreadRunning())
+        SendRepliesNow();
 }
 
 // When the host is free, this thread services it too, so a busy main loop does not wait for the
@@ -227,7 +232,6 @@ void CENetSystem::HelpNetworkThread() {
         ServiceHost(events);
     }
     HandleEvents(events);
-    SendRepliesNow();
 }
 
 void CENetSystem::ServiceOnMainThread() {
@@ -243,13 +247,15 @@ void CENetSystem::ServiceOnMainThread() {
         enet_host_flush(m_pHost.get());
 }
 
-// What the handlers just queued leaves from this thread when the host is free (the network thread
-// was woken too and takes whatever is left). Never waits for the lock.
+// What the handlers queued during Update leaves from this thread when the host is free, else the
+// network thread is woken to send it. Never waits for the lock.
 void CENetSystem::SendRepliesNow() {
     std::unique_lock<std::mutex> guard(m_HostLock, std::try_to_lock);
-    if (!guard.owns_lock() || !m_pHost)
+    if (!guard.owns_lock()) {
+        WakeNetworkThread();
         return;
-    if (FlushOutgoing() > 0)
+    }
+    if (m_pHost && FlushOutgoing() > 0)
         enet_host_flush(m_pHost.get());
 }
 

@@ -49,7 +49,6 @@ public:
 
     // An environment variable for the next Start (test knobs), on top of this process's environment.
     void SetEnvironment(const std::string& name, const std::string& value);
-    pid_t GetPid() const { return m_Pid; }
 
     // Starts the executable in the folder with these arguments; standard output and error both
     // arrive as lines (colour sequences removed). Standard input stays open until CloseInput.
