@@ -103,8 +103,10 @@ bool CBaseServer::ResolveBindAddress() {
         return true;
     }
     in_addr address{};
-    if (inet_pton(AF_INET, m_BindIP.c_str(), &address) != 1)
+    if (inet_pton(AF_INET, m_BindIP.c_str(), &address) != 1) {
+        LogError("bindip %s is not an IPv4 address or a host name with one", m_BindIP.c_str());
         return false;
+    }
     m_BindAddress = address.s_addr;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <memory>
+#include <string>
 #include <vector>
 #include "Engine/BinaryIO.h"
 #include "Network/ENetSystem.h"
@@ -13,7 +14,8 @@ namespace {
 constexpr int PACKETS_PER_CLIENT = 100;
 constexpr size_t BODY_BYTES = 24;
 
-// Echoes every framed message back to its sender.
+// Echoes every framed message back to its sender. Peers are admitted at once, as the session does
+// after the handshake (before it, a peer gets a tiny reassembly budget).
 class CEchoSink : public CNetCompatibilityShim {
 public:
     CENetSystem* m_pSystem = nullptr;
@@ -36,6 +38,7 @@ public:
     virtual ~IEchoServer() = default;
     virtual uint16_t Port() = 0;
     virtual void Pump() = 0;
+    virtual size_t ConnectedCount() = 0;  // connections the server has taken in
 };
 
 class CTransportServer : public IEchoServer {
@@ -46,6 +49,7 @@ public:
     }
     uint16_t Port() override { return m_System.GetPort(); }
     void Pump() override { m_System.Update(); }
+    size_t ConnectedCount() override { return m_System.GetPeerCount(); }
 
 private:
     CEchoSink m_Sink;
@@ -62,9 +66,11 @@ public:
         enet_host_compress_with_range_coder(m_pHost.get());
     }
     uint16_t Port() override { return m_pHost->address.port; }
+    size_t ConnectedCount() override { return m_Connected; }
     void Pump() override {
         ENetEvent event;
         while (enet_host_service(m_pHost.get(), &event, 0) > 0) {
+            m_Connected += event.type == ENET_EVENT_TYPE_CONNECT ? 1 : 0;
             if (event.type != ENET_EVENT_TYPE_RECEIVE)
                 continue;
             ENetPacket* pReply = enet_packet_create(event.packet->data, event.packet->dataLength, ENET_PACKET_FLAG_RELIABLE);
@@ -76,6 +82,7 @@ public:
 
 private:
     ENetHostPtr m_pHost;
+    size_t m_Connected = 0;
 };
 
 struct tClient {
@@ -104,7 +111,11 @@ std::vector<std::unique_ptr<tClient>> ConnectClients(IEchoServer& server, int co
     address.port = server.Port();
     for (int i = 0; i < count; ++i) {
         auto pClient = std::make_unique<tClient>();
-        pClient->m_pHost.reset(enet_host_create(nullptr, 1, 2, 0, 0));
+        // Each client from its own loopback address: the game port takes only a few peers per address.
+        ENetAddress local{};
+        std::string localText = "127.0.1." + std::to_string(i + 1);
+        enet_address_set_host_ip(&local, localText.c_str());
+        pClient->m_pHost.reset(enet_host_create(&local, 1, 2, 0, 0));
         enet_host_compress_with_range_coder(pClient->m_pHost.get());
         pClient->m_pPeer = enet_host_connect(pClient->m_pHost.get(), &address, 2, 0);
         clients.push_back(std::move(pClient));
@@ -116,7 +127,9 @@ std::vector<std::unique_ptr<tClient>> ConnectClients(IEchoServer& server, int co
             c->Service();
             bAll &= c->m_bConnected;
         }
-        if (bAll)
+        // The clients know they are connected before the server has taken them in; measuring starts
+        // once it has.
+        if (bAll && server.ConnectedCount() == static_cast<size_t>(count))
             break;
     }
     return clients;

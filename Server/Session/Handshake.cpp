@@ -89,6 +89,7 @@ CNetMachine* CServerSession::Admit(ENetPeer* pPeer, const CIPAddress& address, c
     m_Machines.Store(slot, pClient);
     ++m_PlayerCount;
     m_pNetSystem->SetPeerAdmitted(pPeer, true);
+    m_pNetSystem->SetPeerSlot(pPeer, slot);
     return pClient;  // the slot table holds it
 }
 

@@ -74,7 +74,10 @@ bool CBaseServer::SendNetworkEvent(CNetMachine* pClient, const char* name, const
     Packet packet(PACKET_NETWORK_EVENT);
     if (!WriteNetworkEventMessage(packet, name, arguments))
         return false;
+    // False only for values that cannot be written; nobody there to receive it is not a failure.
     if (!pClient)
-        return GetSession().SendToEveryone(packet);
-    return pClient->IsConsole() || pClient->SendPacket(&packet);
+        GetSession().SendToEveryone(packet);
+    else if (!pClient->IsConsole())
+        pClient->SendPacket(&packet);
+    return true;
 }

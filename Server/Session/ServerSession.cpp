@@ -3,6 +3,8 @@
 #include "Engine/BinaryIO.h"
 #include "Engine/Log.h"
 #include "Multiplayer/PlayerMessages.h"
+#include "Network/PortError.h"
+#include "Network/TransportTestKnobs.h"
 #include "Server/BaseServer.h"
 #include "Server/Session/ClientMessages.h"
 #include "Server/Session/ClientWarnings.h"
@@ -18,7 +20,13 @@ bool CServerSession::Open() {
     if (m_pNetSystem)
         return m_pNetSystem->IsListening();
     m_pNetSystem = std::make_unique<CENetSystem>(&m_Server, m_Server.m_bMultithreaded);
-    return m_pNetSystem->Listen(m_Server.m_BindIP.c_str(), m_Server.m_usPort);
+    if (!m_Server.ResolveBindAddress())
+        return false;
+    ApplyTransportTestKnobs(*m_pNetSystem);
+    if (m_pNetSystem->Listen(m_Server.m_BindAddress, m_Server.m_usPort))
+        return true;
+    LogError("%s", DescribePortError("UDP", m_Server.m_usPort, m_pNetSystem->GetListenError()).c_str());
+    return false;
 }
 
 void CServerSession::Update() {
@@ -52,14 +60,40 @@ bool CServerSession::OnPlayerConnect(ENetPeer* pPeer) {
     std::string text;
     if (!m_pNetSystem->GetIPAddress(pPeer, address) || !address.ToString(text))
         text = "unknown";
-    Log("CONNECT: %s is attempting to connect", text.c_str());
+    LogConnectAttempt(text);
     // A prevented OnPlayerConnect is reported but does not refuse: no reason code says why.
     return RaisePlayerConnect(text);
 }
 
+// One peer can open connections as fast as it likes: the line is rate-limited, and says so.
+void CServerSession::LogConnectAttempt(const std::string& address) {
+    uint32_t heldBack;
+    switch (m_ConnectLogLimit.Take(heldBack)) {
+    case CRateLimit::RATE_ALLOW:
+        if (heldBack > 0)
+            Log("CONNECT: %u more connection attempts were not logged", heldBack);
+        Log("CONNECT: %s is attempting to connect", address.c_str());
+        break;
+    case CRateLimit::RATE_SUPPRESS_FIRST:
+        LogWarn("CONNECT: too many connection attempts; logging them paused for a while");
+        break;
+    case CRateLimit::RATE_SUPPRESS:
+        break;
+    }
+}
+
+// The transport keeps each connection's slot, so a packet finds its record without a search; a
+// peer reused by a new connection has no slot until its own handshake.
+CNetMachine* CServerSession::FindClient(ENetPeer* pPeer) const {
+    if (!pPeer || !m_pNetSystem)
+        return nullptr;
+    CNetMachine* pClient = m_Machines.Get(m_pNetSystem->GetPeerSlot(pPeer));
+    return pClient && pClient->m_pPeer == pPeer ? pClient : nullptr;
+}
+
 // Whatever the reason (12 included), a connection that ends takes its record with it.
 void CServerSession::OnPlayerDisconnect(ENetPeer* pPeer, uint32_t reason) {
-    if (CNetMachine* pClient = m_Machines.GetMachineFromPeer(pPeer))
+    if (CNetMachine* pClient = FindClient(pPeer))
         RemoveClient(pClient, reason);
 }
 
@@ -67,7 +101,7 @@ void CServerSession::ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* p
     const tClientMessage* pRow = FindClientMessage(id);
     if (!pRow)
         return;  // ids no client may send are ignored
-    CNetMachine* pClient = m_Machines.GetMachineFromPeer(peer.m_pPeer);
+    CNetMachine* pClient = FindClient(peer.m_pPeer);
     if ((pRow->m_Sender == SENDER_PEER) != (pClient == nullptr))
         return;  // only the connect message counts before the handshake, and only then
     if (!pClient)
@@ -155,6 +189,7 @@ void CServerSession::RemoveClient(CNetMachine* pClient, uint32_t reason) {
     int32_t index = pClient->m_Index;
     --m_PlayerCount;
     m_pNetSystem->SetPeerAdmitted(pClient->m_pPeer, false);
+    m_pNetSystem->SetPeerSlot(pClient->m_pPeer, -1);
     m_Machines.Remove(index);
     Packet removed(PACKET_CLIENTS_REMOVED);
     CBinaryWriter writer(&removed);

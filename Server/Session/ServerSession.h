@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "Engine/Limits.h"
+#include "Engine/RateLimit.h"
 #include "Engine/Stream.h"
 #include "Multiplayer/ConnectMessage.h"
 #include "Multiplayer/DisconnectReasons.h"
@@ -56,6 +58,9 @@ public:
     // To every connected client that passed the handshake.
     bool SendToEveryone(const Packet& packet);
 
+    // The record of the client on this connection, or null.
+    CNetMachine* FindClient(ENetPeer* pPeer) const;
+
     size_t GetPlayerCount() const { return m_PlayerCount; }
     CNetMachines& GetMachines() { return m_Machines; }
     CBanList& GetBanList() { return m_BanList; }
@@ -66,6 +71,7 @@ private:
     // Messages that waited for this pass, each client's in order, within the new pass's budget.
     void HandleWaitingMessages();
     void Defer(CNetMachine* pClient, uint32_t id, Ferrox3D::Stream* pStream);
+    void LogConnectAttempt(const std::string& address);
     // The ordered checks; a refusal has been logged and answered when it returns false.
     bool CheckConnect(ENetPeer* pPeer, const std::string& address, const tConnectMessage& message, int32_t& slot);
     void Refuse(ENetPeer* pPeer, uint32_t reason, const char* format, const std::string& who);
@@ -91,6 +97,7 @@ private:
     CNetMachines m_Machines;
     CBanList m_BanList;
     size_t m_PlayerCount = 0;
+    Ferrox3D::CRateLimit m_ConnectLogLimit{Ferrox3D::CONNECT_LOG_LINES_PER_WINDOW, Ferrox3D::CONNECT_LOG_WINDOW_MS};
     Ferrox3D::EventHandlers::CEventHandlers* m_pEvents = nullptr;
 };
 

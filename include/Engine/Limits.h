@@ -31,9 +31,16 @@ constexpr size_t MAX_WIRE_VALUES = 16384;         // values (array elements and 
 // Transport and handshake
 constexpr size_t MAX_NET_PEERS = 4095;              // ENet peers of the game port
 constexpr size_t MAX_NET_CHANNELS = 255;            // channels per connection
-constexpr uint32_t NETWORK_THREAD_INTERVAL_MS = 5;  // the network thread services the host this often
+constexpr size_t MAX_PEERS_PER_ADDRESS = 16;        // ENet peers one IPv4 address may hold at once
+constexpr uint32_t NETWORK_THREAD_INTERVAL_MS = 5;  // longest the network thread waits between servicings
 constexpr size_t MAX_NET_EVENTS_PER_PASS = 65536;   // events taken from the host in one servicing
-constexpr uint32_t HANDSHAKE_TIMEOUT_MS = 15000;    // a peer must send its connect message by then
+constexpr uint32_t HANDSHAKE_TIMEOUT_MS = 5000;     // a peer must send its connect message by then
+// A peer that has not passed the handshake may send messages of this size at most (a connect
+// message with the longest password fits) and park at most this much data in incomplete fragments.
+constexpr size_t MAX_PENDING_PEER_PACKET = 6 * 1024;
+constexpr size_t MAX_PENDING_PEER_WAITING_DATA = 2 * 1024;
+constexpr uint32_t CONNECT_LOG_LINES_PER_WINDOW = 20;  // "attempting to connect" lines per window
+constexpr uint32_t CONNECT_LOG_WINDOW_MS = 10000;
 constexpr uint32_t SHUTDOWN_GOODBYE_MS = 1000;      // how long shutdown waits for disconnects to leave
 constexpr size_t MAX_NICKNAME_LENGTH = 31;
 constexpr size_t MAX_PASSWORD_LENGTH = 4096;        // longest password text read from a connect message

@@ -1,5 +1,7 @@
 // Servicing the ENet host (under the host lock) and the optional "NetworkThread" that does it.
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 #include "Engine/Limits.h"
 #include "Network/ENetSystem.h"
 
@@ -13,7 +15,7 @@ bool IsSameConnection(ENetPeer* pPeer, uint32_t connectionId) {
 }
 }  // namespace
 
-void CENetSystem::FlushOutgoing() {
+size_t CENetSystem::FlushOutgoing() {
     std::vector<tOutgoing> items;
     {
         std::lock_guard<std::mutex> guard(m_OutgoingLock);
@@ -21,6 +23,7 @@ void CENetSystem::FlushOutgoing() {
     }
     for (tOutgoing& item : items)
         Execute(item);
+    return items.size();
 }
 
 void CENetSystem::Execute(tOutgoing& item) {
@@ -37,12 +40,18 @@ void CENetSystem::Execute(tOutgoing& item) {
 }
 
 CENetSystem::tNetEvent CENetSystem::TakeEvent(ENetEvent& event) {
-    if (event.type == ENET_EVENT_TYPE_CONNECT)
-        event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(++m_NextConnectionId));
+    if (event.type == ENET_EVENT_TYPE_CONNECT) {
+        if (++m_NextConnectionId == 0)
+            ++m_NextConnectionId;  // 0 means "no connection"
+        event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(m_NextConnectionId));
+    }
     tNetEvent taken;
     taken.m_Type = event.type;
     taken.m_pPeer = event.peer;
     taken.m_ConnectionId = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.peer->data));
+    // Until its next connect event, a reused peer carries no connection's id (nor its limits).
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+        event.peer->data = nullptr;
     taken.m_Data = event.data;
     taken.m_pPacket.reset(event.packet);
     return taken;
@@ -77,6 +86,7 @@ void CENetSystem::StopNetworkThread() {
     if (!m_NetworkThread.joinable())
         return;
     m_bStopThread = true;
+    WakeNetworkThread();
     m_NetworkThread.join();
     m_bStopThread = false;
 }
@@ -89,13 +99,33 @@ void CENetSystem::NetworkThreadMain() {
             std::lock_guard<std::mutex> guard(m_HostLock);
             FlushOutgoing();
             ServiceHost(events);
+            // Queued before the host lock is released: see HelpNetworkThread.
+            if (!events.empty()) {
+                std::lock_guard<std::mutex> eventGuard(m_EventLock);
+                for (tNetEvent& event : events)
+                    m_Events.push_back(std::move(event));
+                events.clear();
+            }
         }
-        if (!events.empty()) {
-            std::lock_guard<std::mutex> guard(m_EventLock);
-            for (tNetEvent& event : events)
-                m_Events.push_back(std::move(event));
-            events.clear();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(NETWORK_THREAD_INTERVAL_MS));
+        WaitForWork();
     }
+}
+
+// Sleeps until a datagram arrives, the main thread queues something or asks the thread to stop,
+// or the interval passes (ENet's resends and pings need regular servicing).
+void CENetSystem::WaitForWork() {
+    pollfd waits[2] = {{m_pHost->socket, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
+    int count = m_WakeFd >= 0 ? 2 : 1;
+    if (poll(waits, count, static_cast<int>(NETWORK_THREAD_INTERVAL_MS)) > 0 && count == 2 &&
+        (waits[1].revents & POLLIN)) {
+        uint64_t signals;
+        (void)!read(m_WakeFd, &signals, sizeof(signals));
+    }
+}
+
+void CENetSystem::WakeNetworkThread() {
+    if (m_WakeFd < 0)
+        return;
+    uint64_t one = 1;
+    (void)!write(m_WakeFd, &one, sizeof(one));
 }

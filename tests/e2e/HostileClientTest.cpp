@@ -12,7 +12,10 @@ namespace {
 
 class HostileClientTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_Server.Start("", GetParam())) << m_Server.m_Process.Output(); }
+    void SetUp() override {
+        m_Server.m_Process.SetEnvironment("KESTRO_TEST_HANDSHAKE_TIMEOUT_MS", "2000");
+        ASSERT_TRUE(m_Server.Start("", GetParam())) << m_Server.m_Process.Output();
+    }
 
     // Bob is still there and still hears about newcomers.
     void ExpectBobUnharmed(CTestClient& bob, const std::string& newcomer) {
@@ -111,7 +114,8 @@ TEST_P(HostileClientTest, RepeatedConnectAndAbandonedPeers) {
 TEST_P(HostileClientTest, PeersThatNeverSendTheConnectMessageAreDropped) {
     auto bob = m_Server.Player("Bob");
     auto silent = m_Server.Open();
-    EXPECT_TRUE(silent->WaitForDisconnect(20000, [&] { ServiceAll({silent.get(), bob.get()}); }));
+    EXPECT_TRUE(silent->WaitForDisconnect(CLIENT_WAIT_MS, [&] { ServiceAll({silent.get(), bob.get()}); }));
+    EXPECT_EQ(silent->GetDisconnectData(), 0u);
     EXPECT_FALSE(bob->WasDisconnected());
 }
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +134,10 @@ bool CServerProcess::FileExists(const std::string& relativePath) const {
     return fs::exists(PathOf(relativePath));
 }
 
+void CServerProcess::SetEnvironment(const std::string& name, const std::string& value) {
+    m_Environment.push_back(name + "=" + value);
+}
+
 bool CServerProcess::Start(const std::vector<std::string>& args) {
     if (m_Pid > 0)
         return false;
@@ -150,6 +155,13 @@ bool CServerProcess::Start(const std::vector<std::string>& args) {
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** pEntry = environ; *pEntry; ++pEntry)
+        envp.push_back(*pEntry);
+    for (std::string& entry : m_Environment)
+        envp.push_back(entry.data());  // getenv takes the first match, so ours go first
+    std::rotate(envp.begin(), envp.end() - static_cast<std::ptrdiff_t>(m_Environment.size()), envp.end());
+    envp.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -158,7 +170,7 @@ bool CServerProcess::Start(const std::vector<std::string>& args) {
         dup2(output[1], STDERR_FILENO);
         if (chdir(m_Folder.c_str()) != 0)
             _exit(127);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(input[0]);

@@ -47,6 +47,9 @@ public:
     bool FileExists(const std::string& relativePath) const;
     void WriteConfig(const std::string& xml) const { WriteFile("server.xml", xml); }
 
+    // An environment variable for the next Start (test knobs), on top of this process's environment.
+    void SetEnvironment(const std::string& name, const std::string& value);
+
     // Starts the executable in the folder with these arguments; standard output and error both
     // arrive as lines (colour sequences removed). Standard input stays open until CloseInput.
     bool Start(const std::vector<std::string>& args = {});
@@ -74,6 +77,7 @@ private:
 
     std::string m_Folder;
     std::string m_Executable;
+    std::vector<std::string> m_Environment;  // "name=value"
     pid_t m_Pid = -1;
     int m_ExitStatus = -1;
     int m_InputFd = -1;

@@ -13,16 +13,32 @@ namespace TestClient {
 
 namespace {
 constexpr size_t CLIENT_CHANNELS = 2;  // messages and element sync
+
+// The fault injector of the client whose host this thread is servicing right now.
+thread_local CDatagramFaultInjector* t_pFaults = nullptr;
+
+int InterceptWithFaults(ENetHost* pHost, ENetEvent*) {
+    return t_pFaults && t_pFaults->Intercept(pHost) ? 1 : 0;
 }
+}  // namespace
 
 CTestClient::CTestClient() = default;
 
 bool CTestClient::Open(const char* host, uint16_t port) {
     if (!m_Library.IsReady())
         return false;
-    m_pHost.reset(enet_host_create(nullptr, 1, CLIENT_CHANNELS, 0, 0));
+    ENetAddress local{};
+    if (!m_LocalAddress.empty() && enet_address_set_host_ip(&local, m_LocalAddress.c_str()) != 0)
+        return false;
+    m_pHost.reset(enet_host_create(m_LocalAddress.empty() ? nullptr : &local, 1, CLIENT_CHANNELS, 0, 0));
     if (!m_pHost || enet_host_compress_with_range_coder(m_pHost.get()) != 0)
         return false;
+    if (m_Faults.IsActive()) {
+        m_pFaultInjector = std::make_unique<CDatagramFaultInjector>(m_Faults);
+        if (!m_pFaultInjector->Attach(m_pHost.get()))
+            return false;
+        m_pHost->intercept = &InterceptWithFaults;
+    }
     ENetAddress address;
     address.port = port;
     if (enet_address_set_host(&address, host) != 0)
@@ -39,12 +55,18 @@ bool CTestClient::Connect(const char* host, uint16_t port, uint32_t timeoutMs) {
 void CTestClient::Service(uint32_t timeoutMs) {
     if (!m_pHost)
         return;
+    if (m_pFaultInjector)
+        m_pFaultInjector->ReleaseDue();
     ENetEvent event;
+    t_pFaults = m_pFaultInjector.get();
     int result = enet_host_service(m_pHost.get(), &event, timeoutMs);
     while (result > 0) {
+        t_pFaults = nullptr;  // a handler may service another client
         HandleEvent(event);
+        t_pFaults = m_pFaultInjector.get();
         result = enet_host_service(m_pHost.get(), &event, 0);
     }
+    t_pFaults = nullptr;
 }
 
 void CTestClient::HandleEvent(ENetEvent& event) {

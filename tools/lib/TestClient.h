@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include "ClientMessages.h"
+#include <memory>
+#include "Network/DatagramFaults.h"
 #include "Network/ENetHandles.h"
 #include "SessionMirror.h"
 
@@ -22,6 +24,12 @@ public:
     CTestClient(const CTestClient&) = delete;
     CTestClient& operator=(const CTestClient&) = delete;
 
+    // The local IPv4 address to send from, before Open (another loopback address such as
+    // 127.0.0.2 looks like another machine to the server).
+    void SetLocalAddress(const std::string& address) { m_LocalAddress = address; }
+    // Drops, delays and reorders the datagrams this client receives (the server's sends), before Open.
+    void SetDatagramFaults(const tDatagramFaults& faults) { m_Faults = faults; }
+    const CDatagramFaultInjector* GetFaultInjector() const { return m_pFaultInjector.get(); }
     // Starts the ENet connection; Service() completes it. False when the host cannot be made.
     bool Open(const char* host, uint16_t port);
     // Opens and services until connected (or disconnected, or the time-out).
@@ -70,7 +78,10 @@ private:
     void Receive(const ENetEvent& event);
 
     CENetLibrary m_Library;
+    std::string m_LocalAddress;
+    tDatagramFaults m_Faults;
     ENetHostPtr m_pHost;
+    std::unique_ptr<CDatagramFaultInjector> m_pFaultInjector;
     ENetPeer* m_pPeer = nullptr;
     bool m_bConnected = false;
     bool m_bDisconnected = false;

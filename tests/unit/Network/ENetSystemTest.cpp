@@ -29,7 +29,11 @@ public:
         m_Connected.push_back(pPeer);
         return true;
     }
-    void OnPlayerDisconnect(ENetPeer* pPeer, uint32_t reason) override { m_Disconnected.push_back({pPeer, reason}); }
+    void OnPlayerDisconnect(ENetPeer* pPeer, uint32_t reason) override {
+        m_Disconnected.push_back({pPeer, reason});
+        if (m_OnDisconnect)
+            m_OnDisconnect(pPeer);
+    }
     void ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* pStream) override {
         tDelivered d{peer.m_pPeer, id, {}};
         d.m_Body.resize(pStream->Remaining());
@@ -50,6 +54,7 @@ public:
     std::vector<tDelivered> m_Packets;
     std::vector<Bytes> m_Datagrams;
     std::function<void(ENetPeer*, uint32_t)> m_OnPacket;
+    std::function<void(ENetPeer*)> m_OnDisconnect;
 };
 
 class TransportTest : public ::testing::TestWithParam<bool> {
@@ -169,6 +174,26 @@ TEST_P(TransportTest, ShutdownFlushesQueuedPacketsAndSaysGoodbye) {
     EXPECT_EQ(client.Mirror().m_ServerName, "last words");
 }
 
+// The session's slot belongs to one connection: the disconnect still sees it, the next connection
+// on the same ENet peer starts without it.
+TEST_P(TransportTest, ASlotBelongsToOneConnection) {
+    CTestClient& first = AddClient();
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_Connected.size() == 1; }));
+    ENetPeer* pPeer = m_Sink.m_Connected[0];
+    EXPECT_EQ(m_pServer->GetPeerSlot(pPeer), -1);
+    m_pServer->SetPeerSlot(pPeer, 7);
+    EXPECT_EQ(m_pServer->GetPeerSlot(pPeer), 7);
+    int32_t slotAtDisconnect = -2;
+    m_Sink.m_OnDisconnect = [&](ENetPeer* pGone) { slotAtDisconnect = m_pServer->GetPeerSlot(pGone); };
+    first.DisconnectTransport(0);
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_Disconnected.size() == 1; }));
+    EXPECT_EQ(slotAtDisconnect, 7);
+    AddClient();
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_Connected.size() == 2; }));
+    EXPECT_EQ(m_Sink.m_Connected[1], pPeer);  // ENet hands out the lowest free peer again
+    EXPECT_EQ(m_pServer->GetPeerSlot(pPeer), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(ThreadingModes, TransportTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "NetworkThread" : "MainThread"; });
 
@@ -189,11 +214,26 @@ TEST(TransportThread, StartsWithTheFirstPeerAndStopsWithTheLast) {
     EXPECT_EQ(sink.m_Disconnected.size(), 2u);
 }
 
-TEST(TransportBroadcast, WithNoPeerSendsNothing) {
+// Every send says whether anything left: no host, nobody admitted, or a peer that is not connected.
+TEST(TransportSend, ReportsFalseWhenNothingWasSent) {
     CRecordingSink sink;
     CENetSystem server(&sink, false);
     Packet packet(PACKET_CHAT);
+    ENetPeer* pStranger = reinterpret_cast<ENetPeer*>(&sink);  // never looked into: not a known peer
     EXPECT_FALSE(server.SendEveryonePacket(&packet, PRIORITY_LOW, PACKET_FLAG_RELIABLE, 0));  // no host yet
     ASSERT_TRUE(server.Listen("127.0.0.1", 0));
+    EXPECT_FALSE(server.SendEveryonePacket(&packet, PRIORITY_LOW, PACKET_FLAG_RELIABLE, 0));
+    EXPECT_FALSE(server.SendHostPacket(&packet, PRIORITY_LOW, PACKET_FLAG_RELIABLE, 0));
+    EXPECT_FALSE(server.SendPacket(nullptr, &packet, PRIORITY_LOW, PACKET_FLAG_RELIABLE, 0));
+    EXPECT_FALSE(server.SendPacket(pStranger, &packet, PRIORITY_LOW, PACKET_FLAG_RELIABLE, 0));
+    CTestClient client;
+    ASSERT_TRUE(client.Open("127.0.0.1", server.GetPort()));
+    ASSERT_TRUE(client.WaitFor([&] { return sink.m_Connected.size() == 1; }, WAIT_MS, [&] {
+        server.Update();
+        client.Service(1);
+    }));
+    EXPECT_TRUE(server.SendPacket(sink.m_Connected[0], &packet, PRIORITY_LOW, PACKET_FLAG_RELIABLE, 0));
+    EXPECT_FALSE(server.SendEveryonePacket(&packet, PRIORITY_LOW, PACKET_FLAG_RELIABLE, 0));  // not admitted
+    server.SetPeerAdmitted(sink.m_Connected[0], true);
     EXPECT_TRUE(server.SendEveryonePacket(&packet, PRIORITY_LOW, PACKET_FLAG_RELIABLE, 0));
 }
