@@ -13,6 +13,7 @@
 #include "Server/ServerResourceMgr.h"
 #include "Server/ScriptAPI/ServerScripting.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/World/ServerWorld.h"
 
 using namespace Ferrox3D;
 
@@ -30,6 +31,7 @@ CBaseServer::CBaseServer()
     m_pScripting->GetCommands().SetPrivilegeProc(
         [](CResource* pResource, void*) { return pResource && pResource->IsPrivileged(); }, nullptr);
     RegisterResourceCommands(m_pScripting->GetCommands(), *m_pResourceMgr);
+    m_pWorld = std::make_unique<CServerWorld>(*this);
 }
 CBaseServer::~CBaseServer() = default;
 

@@ -2,10 +2,16 @@
 #include "Multiplayer/NetMachine.h"
 #include "Server/BaseServer.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/World/ServerWorld.h"
 
 using namespace Ferrox3D;
 
-bool CBaseServer::CreateNetworkHost() { return m_pSession->Open(); }
+bool CBaseServer::CreateNetworkHost() {
+    if (!m_pSession->Open())
+        return false;
+    m_pWorld->OnNetworkUp();
+    return true;
+}
 
 void CBaseServer::CreateConsoleClient() { m_pSession->CreateConsoleClient(); }
 
