@@ -9,6 +9,7 @@
 #include "Engine/Log.h"
 #include "Scripting/Resource.h"
 #include "Server/Console/ConsoleInput.h"
+#include "Server/Console/PerfConsoleCommand.h"
 #include "Server/Console/ResourceConsoleCommands.h"
 #include "Server/ServerResourceMgr.h"
 #include "Server/ScriptAPI/ServerScripting.h"
@@ -32,6 +33,7 @@ CBaseServer::CBaseServer()
         [](CResource* pResource, void*) { return pResource && pResource->IsPrivileged(); }, nullptr);
     RegisterResourceCommands(m_pScripting->GetCommands(), *m_pResourceMgr);
     m_pWorld = std::make_unique<CServerWorld>(*this);
+    RegisterPerfCommand(m_pScripting->GetCommands(), *m_pWorld);
 }
 CBaseServer::~CBaseServer() = default;
 

@@ -82,6 +82,9 @@ public:
     // One pass up to and including the console input step; false when the loop must end.
     bool RunPass();
     void RequestShutdown();  // the console "quit"/"exit" and the script shutdown
+    // Figures for the perf command: one pass's time from its start, bytes of one received message.
+    void NotePass(uint64_t startTicks);
+    void NoteIncoming(size_t bytes);
     Ferrox3D::Signalable& GetQuitSignal() { return m_QuitSignal; }
 
     virtual size_t GetPlayerCount() const;

@@ -32,6 +32,7 @@ void CBaseServer::OnPlayerDisconnect(ENetPeer* pPeer, uint32_t reason) {
 }
 
 void CBaseServer::ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* pStream) {
+    NoteIncoming(static_cast<size_t>(pStream->GetLength()));
     m_pSession->ProcessPacket(peer, id, pStream);
 }
 

@@ -2,6 +2,7 @@
 // event registry and sync configuration, and the element messages clients send.
 #pragma once
 #include "Multiplayer/NetObjectMgr.h"
+#include "Server/World/PerfMonitor.h"
 #include "Server/Session/ClientMessages.h"
 
 class CBaseServer;
@@ -16,6 +17,9 @@ public:
     // The game port is open: objects registered from now on get ids; the sync configuration applies.
     void OnNetworkUp();
     Ferrox3D::CNetObjectMgr& GetManager() { return m_Manager; }
+    CPerfMonitor& GetPerf() { return m_Perf; }
+    // The perf command's report.
+    std::vector<std::string> ReportPerf();
 
     void SendToClient(CNetMachine* pClient, const Packet& packet, ePacketPriority priority, uint32_t flags,
                       uint8_t channel) override;
@@ -27,6 +31,7 @@ public:
 private:
     CBaseServer& m_Server;
     Ferrox3D::CNetObjectMgr m_Manager;
+    CPerfMonitor m_Perf;
 };
 
 // Rows of the client message table: PACKET_ELEMENT_SYNC, PACKET_DELETE_ELEMENTS,
