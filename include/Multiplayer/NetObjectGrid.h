@@ -18,12 +18,18 @@ public:
     void Build(const std::vector<CNetObject*>& slots, uint64_t mutations);
     bool IsCurrent(uint64_t mutations) const { return m_bBuilt && m_BuiltAt == mutations; }
     void Invalidate() { m_bBuilt = false; }
-    // Slots, ascending, that may pass for a client in `dimension`, at `position` when it has one.
+    // Slots, ascending, that may pass for a client in `dimension`, at `position` when it has one:
+    // the always-tested list and the placed objects whose flat distance is within their reach.
     void Query(int32_t dimension, const CVector3D* pPosition, std::vector<uint32_t>& out) const;
 
 private:
+    struct tPlaced {
+        uint32_t m_Slot;
+        float m_fX, m_fY;
+        float m_fReach;  // a little over the stream-in distance, so float rounding never excludes
+    };
     struct tDimensionGrid {
-        std::unordered_map<uint64_t, std::vector<uint32_t>> m_Cells;
+        std::unordered_map<uint64_t, std::vector<tPlaced>> m_Cells;
         float m_fMaxStreamIn = 0.0f;
     };
     static bool CanPlace(CNetObject* pObject, CVector3D& position);

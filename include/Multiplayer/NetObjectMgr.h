@@ -167,6 +167,13 @@ private:
     std::array<std::vector<uint64_t>, CLIENT_STATE_SLOTS> m_Created;
     uint64_t m_Mutations = 0;
     CStreamGrid m_Grid;
+    // The last candidate query, reused while the client, its player and the world are unchanged.
+    struct {
+        const CNetMachine* m_pClient = nullptr;
+        uint64_t m_Mutations = 0;
+        int32_t m_PlayerId = INVALID_NETWORK_ID;
+        std::vector<uint32_t> m_Slots;
+    } m_Candidates;
 
     // Sync records of this round, written once each and copied to every receiver.
     uint64_t m_SyncRound = 0;

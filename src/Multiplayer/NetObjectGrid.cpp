@@ -45,7 +45,9 @@ void CStreamGrid::Build(const std::vector<CNetObject*>& slots, uint64_t mutation
             continue;
         }
         tDimensionGrid& grid = m_Dimensions[pObject->GetDimension()];
-        grid.m_Cells[CellKey(CellOf(position.x), CellOf(position.y))].push_back(static_cast<uint32_t>(slot));
+        float reach = pObject->GetStreamInDistance() * 1.001f + 0.01f;
+        grid.m_Cells[CellKey(CellOf(position.x), CellOf(position.y))].push_back(
+            {static_cast<uint32_t>(slot), position.x, position.y, reach});
         grid.m_fMaxStreamIn = std::max(grid.m_fMaxStreamIn, pObject->GetStreamInDistance());
     }
     m_BuiltAt = mutations;
@@ -65,18 +67,27 @@ void CStreamGrid::Query(int32_t dimension, const CVector3D* pPosition, std::vect
     int32_t x0 = CellOf(pPosition->x - grid.m_fMaxStreamIn), x1 = CellOf(pPosition->x + grid.m_fMaxStreamIn);
     int32_t y0 = CellOf(pPosition->y - grid.m_fMaxStreamIn), y1 = CellOf(pPosition->y + grid.m_fMaxStreamIn);
     size_t always = out.size();
+    // The flat distance never exceeds the 3D one the stream-in test measures, so an object whose
+    // flat distance is beyond its reach cannot pass.
+    auto take = [&](const std::vector<tPlaced>& cell) {
+        for (const tPlaced& placed : cell) {
+            float dx = placed.m_fX - pPosition->x, dy = placed.m_fY - pPosition->y;
+            if (dx * dx + dy * dy <= placed.m_fReach * placed.m_fReach)
+                out.push_back(placed.m_Slot);
+        }
+    };
     if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1) > grid.m_Cells.size()) {
         for (const auto& cell : grid.m_Cells) {
             int32_t cx = static_cast<int32_t>(cell.first >> 32), cy = static_cast<int32_t>(cell.first & 0xFFFFFFFFu);
             if (cx >= x0 && cx <= x1 && cy >= y0 && cy <= y1)
-                out.insert(out.end(), cell.second.begin(), cell.second.end());
+                take(cell.second);
         }
     } else {
         for (int32_t x = x0; x <= x1; ++x)
             for (int32_t y = y0; y <= y1; ++y) {
                 auto cell = grid.m_Cells.find(CellKey(x, y));
                 if (cell != grid.m_Cells.end())
-                    out.insert(out.end(), cell->second.begin(), cell->second.end());
+                    take(cell->second);
             }
     }
     if (out.size() > always) {

@@ -57,6 +57,7 @@ void CNetObjectMgr::OnClientLeave(CNetMachine* pClient) {
         return;
     Strong<CNetMachine> keep(pClient);
     const int32_t index = pClient->GetIndex();
+    NoteMutation();
     for (size_t slot = 0; slot < NET_OBJECT_SLOTS; ++slot) {
         CNetObject* pObject = m_Slots[slot];
         if (!pObject)

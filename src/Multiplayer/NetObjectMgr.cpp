@@ -196,6 +196,7 @@ void CNetObjectMgr::DestroyAll() {
                 // An object that refuses deletion still has to leave with the manager.
                 Strong<CNetObject> keep(pObject);
                 pObject->m_Flags |= NETOBJECT_DELETING;
+                ClearCreatedEverywhere(pObject);
                 if (pObject->GetParent())
                     pObject->SetParent(nullptr);
                 if (!pObject->IsLocal()) {

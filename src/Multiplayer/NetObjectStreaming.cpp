@@ -255,7 +255,7 @@ void CNetObjectMgr::StreamingRound() {
     if (!m_pNetMachines)
         return;
     CheckSlowClients();
-    m_Grid.Invalidate();  // positions may have moved without a notice
+    m_Candidates.m_pClient = nullptr;
     for (int32_t i = 0; i < static_cast<int32_t>(CLIENT_STATE_SLOTS); ++i) {
         CNetMachine* pClient = m_pNetMachines->Get(i);
         if (!pClient || !pClient->IsJoined())
@@ -269,12 +269,22 @@ void CNetObjectMgr::StreamingRound() {
 }
 
 void CNetObjectMgr::CollectCandidates(CNetMachine* pClient, std::vector<uint32_t>& candidates) {
+    // The vehicle pass and the pass for the rest ask the same question unless something changed.
+    if (m_Candidates.m_pClient == pClient && m_Candidates.m_Mutations == m_Mutations &&
+        m_Candidates.m_PlayerId == pClient->m_PlayerId) {
+        candidates = m_Candidates.m_Slots;
+        return;
+    }
     if (!m_Grid.IsCurrent(m_Mutations))
         m_Grid.Build(m_Slots, m_Mutations);
     CNetObject* pPlayer = GetPlayerOf(pClient);
     CVector3D position;
     bool hasPosition = pPlayer && pPlayer->GetPosition(position);
     m_Grid.Query(GetClientDimension(pClient), hasPosition ? &position : nullptr, candidates);
+    m_Candidates.m_pClient = pClient;
+    m_Candidates.m_Mutations = m_Mutations;
+    m_Candidates.m_PlayerId = pClient->m_PlayerId;
+    m_Candidates.m_Slots = candidates;
 }
 
 }  // namespace Ferrox3D
