@@ -113,6 +113,7 @@ public:
     void NoteMutation() { ++m_Mutations; }
     uint64_t GetMutationCount() const { return m_Mutations; }
     void OnCreatedChanged(const CNetObject* pObject, int32_t clientIndex, bool created);
+    void OnSyncerChanged(const CNetObject* pObject);
     void OnNameChanged(CNetObject* pObject, const std::string* pOld, const std::string* pNew);
     void OnPendingParentChanged(CNetObject* pObject, int32_t oldId, int32_t newId);
     // Whether the client sits in its slot of the registry (it has not left).
@@ -137,9 +138,10 @@ private:
     bool AppendCreateRecord(CNetObject* pObject, Stream* pPacket, size_t& bytes);
     void SendCreateRecords(CNetMachine* pClient, Packet& packet, uint16_t count, bool withPlayer);
     void CollectCandidates(CNetMachine* pClient, std::vector<uint32_t>& candidates);
-    bool TryCreate(CNetObject* pObject, CNetMachine* pClient, int32_t typeMask, Packet& packet, size_t& bytes,
-                   bool& withPlayer);
+    // One object's stream-in test and record; false when it was not created.
+    bool TryCreate(CNetObject* pObject, CNetMachine* pClient, Packet& packet, size_t& bytes, bool& withPlayer);
     size_t NextCreated(int32_t clientIndex, size_t from) const;
+    static size_t NextSetBit(const std::vector<uint64_t>& words, size_t from);
     const uint8_t* GetSyncRecord(CNetObject* pObject, size_t& length);
     bool ReadSyncRecord(CNetMachine* pClient, Stream* pStream, uint16_t size, int32_t id);
     bool IsSyncBusy(CNetMachine* pClient);
@@ -165,6 +167,7 @@ private:
     std::unordered_map<int32_t, std::vector<CNetObject*>> m_PendingChildren;  // by the parent id they wait for
     // Per client index, one bit per slot: the object in that slot is created for the client.
     std::array<std::vector<uint64_t>, CLIENT_STATE_SLOTS> m_Created;
+    std::vector<uint64_t> m_WithoutSyncer;  // one bit per slot: the object there has no syncer
     uint64_t m_Mutations = 0;
     CStreamGrid m_Grid;
     // The last candidate query, reused while the client, its player and the world are unchanged.

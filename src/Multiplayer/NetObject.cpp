@@ -57,6 +57,8 @@ void CNetObject::SetSyncer(CNetMachine* pClient, bool forced) {
         if (m_pSyncer && HasFlag(NETOBJECT_TRANSIENT))
             m_Flags &= ~NETOBJECT_ALWAYS_EXIST_FOR_SYNCER;
         m_pSyncer = pClient;
+        if (m_pManager && HasFlag(NETOBJECT_REGISTERED))
+            m_pManager->OnSyncerChanged(this);
         if (m_Id != INVALID_NETWORK_ID) {
             Packet packet(PACKET_ELEMENT_SYNCER);
             BeginPropertyPacket(packet);

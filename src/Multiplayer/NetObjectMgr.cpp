@@ -20,6 +20,7 @@ CNetObjectMgr::CNetObjectMgr()
       m_SyncRecordLength(NET_OBJECT_SLOTS, 0) {
     for (auto& words : m_Created)
         words.assign(SLOT_WORDS, 0);
+    m_WithoutSyncer.assign(SLOT_WORDS, 0);
 }
 
 CNetObjectMgr::~CNetObjectMgr() { DestroyAll(); }
@@ -79,6 +80,7 @@ bool CNetObjectMgr::RegisterNetObject(CNetObject* pObject) {
     pObject->m_Slot = slot;
     pObject->m_Flags |= NETOBJECT_REGISTERED;
     pObject->AddRef();
+    OnSyncerChanged(pObject);
     NoteMutation();
     if (pObject->HasName())
         OnNameChanged(pObject, nullptr, &pObject->m_Name);
@@ -173,6 +175,7 @@ bool CNetObjectMgr::DestroyObject(CNetObject* pObject, bool sendToHost, bool for
     pObject->ResolveReferences();
     pObject->m_pResource.Reset();
     m_Slots[pObject->m_Slot] = nullptr;
+    m_WithoutSyncer[pObject->m_Slot / 64] &= ~(uint64_t(1) << (pObject->m_Slot % 64));
     m_FirstFreeSlot = std::min(m_FirstFreeSlot, pObject->m_Slot);
     --m_ObjectCount;
     pObject->m_Slot = SIZE_MAX;
@@ -205,6 +208,7 @@ void CNetObjectMgr::DestroyAll() {
                     pObject->m_Id = INVALID_NETWORK_ID;
                 }
                 m_Slots[slot] = nullptr;
+                m_WithoutSyncer[slot / 64] &= ~(uint64_t(1) << (slot % 64));
                 --m_ObjectCount;
                 pObject->m_Flags &= ~NETOBJECT_REGISTERED;
                 pObject->Release();
@@ -247,8 +251,20 @@ void CNetObjectMgr::OnCreatedChanged(const CNetObject* pObject, int32_t clientIn
     word = created ? (word | bit) : (word & ~bit);
 }
 
+void CNetObjectMgr::OnSyncerChanged(const CNetObject* pObject) {
+    size_t slot = pObject->GetSlot();
+    if (slot >= NET_OBJECT_SLOTS || m_Slots[slot] != pObject)
+        return;
+    uint64_t bit = uint64_t(1) << (slot % 64);
+    uint64_t& word = m_WithoutSyncer[slot / 64];
+    word = pObject->GetSyncer() ? (word & ~bit) : (word | bit);
+}
+
 size_t CNetObjectMgr::NextCreated(int32_t clientIndex, size_t from) const {
-    const std::vector<uint64_t>& words = m_Created[static_cast<size_t>(clientIndex)];
+    return NextSetBit(m_Created[static_cast<size_t>(clientIndex)], from);
+}
+
+size_t CNetObjectMgr::NextSetBit(const std::vector<uint64_t>& words, size_t from) {
     size_t w = from / 64;
     if (w >= SLOT_WORDS)
         return NET_OBJECT_SLOTS;

@@ -86,8 +86,8 @@ void CNetObjectMgr::SendCreateRecords(CNetMachine* pClient, Packet& packet, uint
         pClient->SendPlayer();
 }
 
-bool CNetObjectMgr::TryCreate(CNetObject* pObject, CNetMachine* pClient, int32_t typeMask, Packet& packet,
-                              size_t& bytes, bool& withPlayer) {
+bool CNetObjectMgr::TryCreate(CNetObject* pObject, CNetMachine* pClient, Packet& packet, size_t& bytes,
+                              bool& withPlayer) {
     Strong<CNetObject> keep(pObject);
     if (!OnStreamObjectInForClient(pObject, pClient))
         return false;
@@ -121,7 +121,7 @@ void CNetObjectMgr::CreateObjectsAsNeeded(CNetMachine* pClient, int32_t typeMask
             ++m_Counters.m_CreatePaced;
             return false;  // the rest follows at the next pass, in the same order
         }
-        if (TryCreate(pObject, pClient, typeMask, packet, bytes, withPlayer))
+        if (TryCreate(pObject, pClient, packet, bytes, withPlayer))
             ++count;
         return IsSeated(pClient);
     };
@@ -241,6 +241,12 @@ void CNetObjectMgr::SendCreatePacket(CNetMachine* pClient, CNetObject* pObject) 
 
 void CNetObjectMgr::ElectSyncers() {
     for (size_t slot = 0; slot < NET_OBJECT_SLOTS; ++slot) {
+        if (m_bIndexed) {
+            // Only objects without a syncer can be elected; the bits are read afresh at each step.
+            slot = NextSetBit(m_WithoutSyncer, slot);
+            if (slot >= NET_OBJECT_SLOTS)
+                break;
+        }
         CNetObject* pObject = m_Slots[slot];
         if (!pObject || !pObject->HasFlag(NETOBJECT_FIND_SYNCER) || pObject->GetSyncer() ||
             pObject->HasFlag(NETOBJECT_FORCED_SYNCER))
