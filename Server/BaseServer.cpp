@@ -10,10 +10,12 @@
 #include "Scripting/Library/ScriptLibrary.h"
 #include "Scripting/Resource.h"
 #include "Server/Console/ConsoleInput.h"
+#include "Server/Console/PerfConsoleCommand.h"
 #include "Server/Console/ResourceConsoleCommands.h"
 #include "Server/ServerResourceMgr.h"
 #include "Server/ScriptAPI/ServerScripting.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/World/ServerWorld.h"
 
 using namespace Ferrox3D;
 
@@ -31,6 +33,8 @@ CBaseServer::CBaseServer()
     m_pScripting->GetCommands().SetPrivilegeProc(
         [](CResource* pResource, void*) { return pResource && pResource->IsPrivileged(); }, nullptr);
     RegisterResourceCommands(m_pScripting->GetCommands(), *m_pResourceMgr);
+    m_pWorld = std::make_unique<CServerWorld>(*this);
+    RegisterPerfCommand(m_pScripting->GetCommands(), *m_pWorld);
     RegisterScriptRoot();
 }
 
@@ -47,6 +51,7 @@ void CBaseServer::RegisterScriptRoot() {
     m_pScripting->RegisterNetworkHandlerFunctions();
     m_pScripting->RegisterMessageFunctions();
 }
+
 CBaseServer::~CBaseServer() = default;
 
 void CBaseServer::ApplyCommandLine(const tCommandLine& commandLine) {

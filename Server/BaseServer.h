@@ -35,7 +35,9 @@ class CServerSession;
 class CServerScripting;
 class CConsoleInput;
 class CServerResourceMgr;
+class CServerWorld;
 namespace Ferrox3D {
+class CNetObjectMgr;
 class CArgumentArray;
 class INetObjectResolver;
 class ReflectedClass;
@@ -82,6 +84,9 @@ public:
     // One pass up to and including the console input step; false when the loop must end.
     bool RunPass();
     void RequestShutdown();  // the console "quit"/"exit" and the script shutdown
+    // Figures for the perf command: one pass's time from its start, bytes of one received message.
+    void NotePass(uint64_t startTicks);
+    void NoteIncoming(size_t bytes);
     Ferrox3D::Signalable& GetQuitSignal() { return m_QuitSignal; }
 
     virtual size_t GetPlayerCount() const;
@@ -109,8 +114,10 @@ public:
     // PACKET_NETWORK_EVENT to the client (nothing for the console), or to everyone without one;
     // false when a value cannot go on the wire.
     bool SendNetworkEvent(CNetMachine* pClient, const char* name, const Ferrox3D::CArgumentArray& arguments);
-    // Resolves element ids in network-event values; none until there are network objects.
-    virtual Ferrox3D::INetObjectResolver* GetNetObjectResolver() { return nullptr; }
+    // Resolves element ids in network-event values through the world.
+    virtual Ferrox3D::INetObjectResolver* GetNetObjectResolver();
+    // The shared world: network objects, streaming and sync (Server/World/ServerWorld.h).
+    Ferrox3D::CNetObjectMgr& GetNetObjectMgr();
 
 protected:
     // The steps of one pass, in order; later subsystems fill them.
@@ -119,8 +126,8 @@ protected:
     virtual void PollRemoteConsole() {}
     virtual void UpdateTransport();
     virtual void ProcessServerListing(double deltaTime) {}
-    virtual void StreamingRound() {}
-    virtual void SyncRound() {}
+    virtual void StreamingRound();
+    virtual void SyncRound();
     virtual void OnProcess(const FrameTimeInfo& frameTime) {}
     virtual void RefreshQuerySnapshot() {}
     virtual void ProcessConsoleInput();
@@ -198,6 +205,7 @@ private:
     std::unique_ptr<CConsoleInput> m_pConsoleInput;
     std::unique_ptr<CServerSession> m_pSession;
     std::unique_ptr<CServerResourceMgr> m_pResourceMgr;  // after the session: it goes first
+    std::unique_ptr<CServerWorld> m_pWorld;              // after the event registry: it goes before it
 
     void AddResourceEntry(const tConfigElement& entry);  // one entry of the resources list
 };

@@ -14,6 +14,11 @@ bool CBaseServer::RunPass() {
     {
         std::lock_guard<CLockable> lock(m_ServerLock);
         uint64_t ticks = GetClockTicks();
+        struct tPassTimer {
+            CBaseServer& m_Server;
+            uint64_t m_Start;
+            ~tPassTimer() { m_Server.NotePass(m_Start); }
+        } passTimer{*this, ticks};
         double elapsed = static_cast<double>(ticks - m_PreviousTicks) / static_cast<double>(GetClockFrequency());
         m_PreviousTicks = ticks;
         m_FrameTime.m_fDeltaTime = m_FrameTime.m_fTimeScale * std::min(m_FrameTime.m_fLimit, elapsed);

@@ -2,10 +2,16 @@
 #include "Multiplayer/NetMachine.h"
 #include "Server/BaseServer.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/World/ServerWorld.h"
 
 using namespace Ferrox3D;
 
-bool CBaseServer::CreateNetworkHost() { return m_pSession->Open(); }
+bool CBaseServer::CreateNetworkHost() {
+    if (!m_pSession->Open())
+        return false;
+    m_pWorld->OnNetworkUp();
+    return true;
+}
 
 void CBaseServer::CreateConsoleClient() { m_pSession->CreateConsoleClient(); }
 
@@ -26,6 +32,7 @@ void CBaseServer::OnPlayerDisconnect(ENetPeer* pPeer, uint32_t reason) {
 }
 
 void CBaseServer::ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* pStream) {
+    NoteIncoming(static_cast<size_t>(pStream->GetLength()));
     m_pSession->ProcessPacket(peer, id, pStream);
 }
 

@@ -8,6 +8,7 @@
 #include "Server/BaseServer.h"
 #include "Server/Session/PlayerMessageHandlers.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/World/ServerWorld.h"
 
 using namespace Ferrox3D;
 
@@ -16,12 +17,16 @@ namespace {
 constexpr tClientMessage CLIENT_MESSAGES[] = {
     {PACKET_CONNECT, "connect", SENDER_PEER, &ReadThenHandle<tConnectMessage, ReadConnectMessage, HandleConnect>},
     {PACKET_JOIN, "join", SENDER_CLIENT, &ReadThenHandle<tJoinMessage, ReadJoinMessage, HandleJoin>},
+    {PACKET_ELEMENT_SYNC, "element sync", SENDER_CLIENT, &ProcessElementSync},
     {PACKET_CHAT, "chat", SENDER_CLIENT, &ReadThenHandle<tChatMessage, ReadChatMessage, HandleChat>},
     {PACKET_COMMAND, "command", SENDER_CLIENT, &ReadThenHandle<tCommandMessage, ReadCommandMessage, HandleCommand>},
     {PACKET_NETWORK_EVENT, "network event", SENDER_CLIENT,
      &ReadThenHandle<tNetworkEventMessage, ReadNetworkEventMessage, HandleNetworkEvent>},
+    {PACKET_DELETE_ELEMENTS, "dropped elements", SENDER_CLIENT, &ProcessDroppedElements},
     {PACKET_DISCONNECT, "disconnect", SENDER_CLIENT, &ReadThenHandle<tLeaveMessage, ReadLeaveMessage, HandleLeave>},
     {PACKET_KEY_EVENT, "key", SENDER_CLIENT, &ReadThenHandle<tKeyEventMessage, ReadKeyEventMessage, HandleKeyEvent>},
+    {PACKET_REQUEST_SYNCER, "syncer request", SENDER_CLIENT, &ProcessSyncerRequest},
+    {PACKET_STREAMING_ENABLED, "streaming enabled", SENDER_CLIENT, &ProcessStreamingEnabled},
 };
 
 constexpr bool IsSortedById() {

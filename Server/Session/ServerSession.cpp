@@ -1,5 +1,6 @@
 // Session layer: the game port's lifecycle, message dispatch, joining and the one disconnect path.
 #include "Server/Session/ServerSession.h"
+#include "Multiplayer/NetObjectMgr.h"
 #include "Engine/BinaryIO.h"
 #include "Engine/Log.h"
 #include "Multiplayer/PlayerMessages.h"
@@ -186,6 +187,7 @@ void CServerSession::RemoveClient(CNetMachine* pClient, uint32_t reason) {
     pClient->m_bLeaving = true;
     pClient->m_Inbound.Clear();
     RaisePlayerQuit(pClient, reason);
+    m_Server.GetNetObjectMgr().OnClientLeave(pClient);
     int32_t index = pClient->m_Index;
     --m_PlayerCount;
     m_pNetSystem->SetPeerAdmitted(pClient->m_pPeer, false);

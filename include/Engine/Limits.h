@@ -46,6 +46,22 @@ constexpr size_t MAX_NICKNAME_LENGTH = 31;
 constexpr size_t MAX_PASSWORD_LENGTH = 4096;        // longest password text read from a connect message
 constexpr size_t MAX_CLIENT_DATA_ENTRIES = 65535;   // entry count is a uint16 on the wire
 
+// Network objects and streaming
+constexpr size_t NET_OBJECT_SLOTS = 16384;            // registered network objects at most
+constexpr int32_t MAX_NETWORK_ID = 32767;              // ids run 1..32767 and wrap, skipping ids in use
+constexpr size_t MAX_ELEMENT_RECORD_SIZE = 65535;      // a create or sync record's size is a uint16
+constexpr size_t MAX_ELEMENT_RECORDS = 65535;          // records (or ids) in one packet: a uint16 count
+constexpr size_t CREATE_BYTES_PER_CLIENT_PASS = 128 * 1024;  // create records one creation pass sends one client
+constexpr float STREAM_GRID_CELL = 128.0f;             // cell edge of the streaming grid
+constexpr float STREAM_GRID_MAX_DISTANCE = 4096.0f;    // larger stream-in distances are tested for every client
+constexpr float STREAM_GRID_MAX_COORDINATE = 1.0e6f;   // elements farther out are tested for every client
+// Back-pressure: a client whose send queue holds more than this gets no unreliable sync that round.
+constexpr size_t SYNC_QUEUE_BUDGET_BYTES = 256 * 1024;
+// A client whose reliable backlog stays above this for SLOW_CLIENT_GRACE_MS is disconnected.
+constexpr size_t RELIABLE_BACKLOG_HARD_BYTES = 8 * 1024 * 1024;
+constexpr uint32_t SLOW_CLIENT_GRACE_MS = 5000;
+constexpr uint32_t WORLD_WARNINGS_PER_SECOND = 10;     // log lines about bad records or packets
+
 // Console
 constexpr size_t CONSOLE_LINE_MAX = 255;          // longest console command line in bytes
 constexpr size_t CONSOLE_READ_BUFFER = 4096;      // the input thread reads at most 4095 bytes per line

@@ -124,7 +124,7 @@ TEST(ClientMessageTable, MatchesTheProtocolDocument) {
     EXPECT_EQ(documented, table);
     for (size_t i = 0; i < count; ++i)
         EXPECT_EQ(FindClientMessage(pRows[i].m_Id), &pRows[i]);
-    for (uint32_t unknown : {0u, 2u, 4u, 35u, 101u, 999u})
+    for (uint32_t unknown : {0u, 2u, 5u, 11u, 35u, 101u, 999u})
         EXPECT_EQ(FindClientMessage(unknown), nullptr) << unknown;
 }
 
