@@ -22,6 +22,8 @@ enum class Type : uint8_t {
     WeakRef,
     FuncProto,
     Outer,
+    Class,
+    Instance,
 };
 
 constexpr bool IsObjectType(Type t) { return t >= Type::String; }

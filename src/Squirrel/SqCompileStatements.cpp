@@ -67,7 +67,7 @@ void Compiler::Statement() {
         OptionalSemicolon();
         break;
     }
-    case TK_CLASS:
+    case TK_CLASS: Next(); ClassStatement(); break;
     case TK_YIELD: Fail(std::string("'") + TokenName(m_tok.kind) + "' is not supported yet");
     default: ExpressionStatement(); break;
     }

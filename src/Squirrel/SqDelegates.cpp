@@ -460,6 +460,7 @@ void RegisterDefaultDelegates(VM& vm) {
     vm.DefaultDelegate(Type::Closure) = functions;
     vm.DefaultDelegate(Type::NativeClosure) = functions;
     vm.DefaultDelegate(Type::WeakRef) = MakeDelegate(vm, WEAKREF_METHODS);
+    RegisterClassDelegates(vm);
 }
 
 }  // namespace sq

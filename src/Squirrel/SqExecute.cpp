@@ -162,6 +162,27 @@ bool VM::ForeachStep(Value* r, int a) {
     Value& container = r[a];
     Value& position = r[a + 1];
     switch (container.type()) {
+    case Type::Instance: {
+        Value mm;
+        if (!FindMeta(container, META_NEXTI, mm))
+            RaiseF("cannot iterate instance");
+        Value next = CallMeta(mm, container, &position, 1);
+        if (next.IsNull())
+            return false;
+        Value value;
+        GetOrRaise(container, next, value);
+        r[a + 2] = next;
+        r[a + 3] = value;
+        position = next;
+        return true;
+    }
+    case Type::Class: {
+        int64_t at = container.As<Class>()->members->Next(position.IsInt() ? position.AsInt() : 0, r[a + 2], r[a + 3]);
+        if (at < 0)
+            return false;
+        position.SetInt(at);
+        return true;
+    }
     case Type::Table: {
         Value mm;
         if (FindMeta(container, META_NEXTI, mm)) {

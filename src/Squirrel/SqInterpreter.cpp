@@ -188,7 +188,8 @@ L_GETENV: {
     SAVEPC();
     Value out;
     Value holder = self;
-    bool found = holder.type() == Type::Table && GetInternal(holder, K[i.x], out, false);
+    bool found = (holder.type() == Type::Table && GetInternal(holder, K[i.x], out, false)) ||
+                 ((holder.type() == Type::Instance || holder.type() == Type::Class) && GetMember(holder, K[i.x], out));
     if (!found && !GetInternal(m_root, K[i.x], out, false))
         RaiseF("the index '%s' does not exist", KeyText(K[i.x]).c_str());
     REFRESH();
@@ -200,7 +201,9 @@ L_SETENV: {
     Value self = R[0];
     Value value = R[i.a];
     const Value& key = K[i.x];
-    if (self.type() == Type::Table && self.As<Table>()->Find(key))
+    Value unused;
+    if ((self.type() == Type::Table && self.As<Table>()->Find(key)) ||
+        ((self.type() == Type::Instance || self.type() == Type::Class) && GetMember(self, key, unused)))
         SetOrRaise(self, key, value);
     else if (m_root.type() == Type::Table && m_root.As<Table>()->Find(key))
         SetOrRaise(m_root, key, value);
@@ -544,9 +547,31 @@ L_IN: {
     R[i.a] = Value(found);
 }
     NEXT();
-L_INSTANCEOF:
+L_INSTANCEOF: {
     SAVEPC();
-    RaiseF("cannot apply instanceof between a %s and a %s", TypeName(R[i.b].type()), TypeName(R[i.c].type()));
+    bool is = InstanceOf(Value(R[i.b]), Value(R[i.c]));
+    R[i.a] = Value(is);
+}
+    NEXT();
+L_NEWCLASS: {
+    SAVEPC();
+    Value cls = NewClass((i.x & 1) ? Value(R[i.b]) : Value(), (i.x & 2) ? Value(R[i.c]) : Value());
+    REFRESH();
+    R[i.a] = std::move(cls);
+}
+    NEXT();
+L_NEWMEMBER: {
+    SAVEPC();
+    NewMember(Value(R[i.a]), Value(R[i.b + 1]), Value(R[i.b + 2]), Value(R[i.b]), i.c == 1, true);
+    REFRESH();
+}
+    NEXT();
+L_GETBASE:
+    if (cl->baseClass)
+        R[i.a] = Value(cl->baseClass.get());
+    else
+        R[i.a].SetNull();
+    NEXT();
 L_JMP:
     JUMP();
     NEXT();

@@ -23,6 +23,8 @@ const char* TypeName(Type t) {
     case Type::FuncProto: return "function";
     case Type::WeakRef: return "weakref";
     case Type::Outer: return "outer";
+    case Type::Class: return "class";
+    case Type::Instance: return "instance";
     }
     return "unknown";
 }
