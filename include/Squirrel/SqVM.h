@@ -152,6 +152,7 @@ public:
     void Construct(const Value& cls, size_t base, int nargs, Value& result);
     bool InstanceOf(const Value& object, const Value& cls);
     bool GetMember(const Value& object, const Value& key, Value& out);  // class or instance, no metamethods
+    bool GetMemberOrDelegate(const Value& object, const Value& key, Value& out);  // no _get
     void SetMember(const Value& object, const Value& key, const Value& value);
     bool Reserve(size_t size);
 

@@ -126,6 +126,18 @@ bool VM::GetMember(const Value& object, const Value& key, Value& out) {
     return false;
 }
 
+bool VM::GetMemberOrDelegate(const Value& object, const Value& key, Value& out) {
+    if (GetMember(object, key, out))
+        return true;
+    const Value& d = m_defaultDelegates[size_t(object.type())];
+    if (d.type() != Type::Table)
+        return false;
+    const Value* v = d.As<Table>()->Find(key);
+    if (v)
+        out = *v;
+    return v != nullptr;
+}
+
 void VM::SetMember(const Value& object, const Value& key, const Value& value) {
     if (object.type() == Type::Instance) {
         Instance* inst = object.As<Instance>();

@@ -189,7 +189,7 @@ L_GETENV: {
     Value out;
     Value holder = self;
     bool found = (holder.type() == Type::Table && GetInternal(holder, K[i.x], out, false)) ||
-                 ((holder.type() == Type::Instance || holder.type() == Type::Class) && GetMember(holder, K[i.x], out));
+                 ((holder.type() == Type::Instance || holder.type() == Type::Class) && GetMemberOrDelegate(holder, K[i.x], out));
     if (!found && !GetInternal(m_root, K[i.x], out, false))
         RaiseF("the index '%s' does not exist", KeyText(K[i.x]).c_str());
     REFRESH();
