@@ -93,7 +93,6 @@ void Compiler::ClassStatement() {
     ExprDesc cls = ClassExpression();
     int clsReg = ToAnyReg(cls);
     Emit(OP_NEWSLOTK, target.kind == E_ENV ? 0 : target.reg, 0, clsReg, target.index);
-    OptionalSemicolon();
 }
 
 }  // namespace sq
