@@ -146,6 +146,7 @@ public:
     int nparams = 1;    // including `this`
     int ndefaults = 0;  // the last ndefaults parameters have default values
     bool varargs = false;
+    bool isGenerator = false;  // contains `yield`: a call makes a generator
     int stackSize = 2;
     Value name;
     Value source;
@@ -229,6 +230,33 @@ public:
     Ref<Table> values;  // the instance's own fields
     void* userPointer = nullptr;
     ReleaseHook release = nullptr;
+};
+
+// A suspended call of a generator function: its registers, next instruction, exception traps and the
+// outers that point into its registers (which then point into `registers`, by register number).
+class Generator final : public Object {
+public:
+    enum class State : uint8_t { Suspended, Running, Dead };
+    Generator() : Object(Type::Generator) {}
+    ~Generator() override { CloseOuters(); }
+    void CloseOuters() {
+        for (Outer* o : outers) {
+            o->closed = registers[o->index];
+            o->open = false;
+            DecRef(o);
+        }
+        outers.clear();
+    }
+    struct SavedTrap {
+        size_t target;  // instruction index
+        int reg;
+    };
+    Ref<Closure> closure;
+    std::vector<Value> registers;
+    size_t pc = 0;
+    std::vector<SavedTrap> traps;
+    std::vector<Outer*> outers;  // each holding a reference, ascending
+    State state = State::Suspended;
 };
 
 // The weak reference of an object (made on first use).

@@ -151,6 +151,10 @@ public:
     Value NewInstance(const Value& cls);  // locks the class
     void Construct(const Value& cls, size_t base, int nargs, Value& result);
     bool InstanceOf(const Value& object, const Value& cls);
+    void SetUpArguments(Closure* closure, size_t base, int nargs);
+    Value NewGenerator(Closure* closure, size_t base, int nargs);
+    void Resume(const Value& generator, Value& result);
+    void Suspend(Generator* g, const Instr* pc);
     bool GetMember(const Value& object, const Value& key, Value& out);  // class or instance, no metamethods
     bool GetMemberOrDelegate(const Value& object, const Value& key, Value& out);  // no _get
     void SetMember(const Value& object, const Value& key, const Value& value);

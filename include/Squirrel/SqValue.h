@@ -24,6 +24,7 @@ enum class Type : uint8_t {
     Outer,
     Class,
     Instance,
+    Generator,
 };
 
 constexpr bool IsObjectType(Type t) { return t >= Type::String; }

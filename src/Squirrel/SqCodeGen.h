@@ -142,6 +142,7 @@ private:
     void TryStatement();
     void FunctionStatement();
     void ClassStatement();
+    void YieldStatement();
     void ConstStatement();
     void EnumStatement();
     void ReturnStatement();

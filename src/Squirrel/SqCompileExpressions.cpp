@@ -289,9 +289,10 @@ ExprDesc Compiler::Unary() {
     case TK_NOT:
     case TK_BITNOT:
     case TK_TYPEOF:
+    case TK_RESUME:
     case TK_CLONE: {
         Op op = m_tok.kind == TK_NOT ? OP_NOT : m_tok.kind == TK_BITNOT ? OP_BITNOT
-              : m_tok.kind == TK_TYPEOF ? OP_TYPEOF : OP_CLONE;
+              : m_tok.kind == TK_TYPEOF ? OP_TYPEOF : m_tok.kind == TK_RESUME ? OP_RESUME : OP_CLONE;
         Next();
         ExprDesc e = Unary();
         int reg = ToAnyReg(e);
@@ -530,8 +531,7 @@ ExprDesc Compiler::Factor() {
         e.fromBase = true;
         return e;
     }
-    case TK_YIELD:
-    case TK_RESUME: Fail(std::string("'") + TokenName(m_tok.kind) + "' is not supported yet");
+    case TK_YIELD: Fail("'yield' is a statement");
     default: break;
     }
     Fail("expression expected");

@@ -461,6 +461,7 @@ void RegisterDefaultDelegates(VM& vm) {
     vm.DefaultDelegate(Type::NativeClosure) = functions;
     vm.DefaultDelegate(Type::WeakRef) = MakeDelegate(vm, WEAKREF_METHODS);
     RegisterClassDelegates(vm);
+    RegisterGeneratorDelegate(vm);
 }
 
 }  // namespace sq

@@ -16,6 +16,7 @@ struct Frame {
     const Instr* pc;        // next instruction; saved before calls
     size_t base;            // stack index of `this`, the first register
     int resultReg;          // caller's register for the result, or RETURN_TO_HOST
+    Generator* generator = nullptr;  // the generator this frame runs, if any
 };
 
 struct Trap {

@@ -296,7 +296,7 @@ L_CALL: {
         const FuncProto* p = callee->proto.get();
         size_t top = newBase + size_t(p->stackSize);
         // Common case inline: exact arguments, no varargs, no bound environment, room on both stacks.
-        if (i.c == p->nparams && !p->varargs && callee->env.IsNull() && top <= m_stack.size() &&
+        if (i.c == p->nparams && !p->varargs && !p->isGenerator && callee->env.IsNull() && top <= m_stack.size() &&
             m_frames.size() < m_frames.capacity() && m_frames.size() < MAX_CALL_DEPTH) {
             m_frames.push_back(Frame{callee, nullptr, p->code.data(), newBase, i.a});
             m_top = top;
@@ -305,6 +305,16 @@ L_CALL: {
             R = &m_stack[newBase];
             K = p->constants.data();
             pc = f->pc;
+            NEXT();
+        }
+        if (p->isGenerator) {
+            {
+                Value g = NewGenerator(callee, newBase, i.c);
+                REFRESH();
+                for (int k = 1; k <= i.c; ++k)
+                    R[i.b + k].SetNull();
+                R[i.a] = std::move(g);
+            }
             NEXT();
         }
         EnterClosure(callee, newBase, i.c, i.a);
@@ -564,6 +574,22 @@ L_NEWMEMBER: {
     SAVEPC();
     NewMember(Value(R[i.a]), Value(R[i.b + 1]), Value(R[i.b + 2]), Value(R[i.b]), i.c == 1, true);
     REFRESH();
+}
+    NEXT();
+L_YIELD: {
+    SAVEPC();
+    Value out = i.b ? Value(R[i.a]) : Value();
+    Suspend(f->generator, pc);
+    result = std::move(out);
+    return true;
+}
+L_RESUME: {
+    SAVEPC();
+    Value gen = R[i.b];
+    Value out;
+    Resume(gen, out);
+    REFRESH();
+    R[i.a] = std::move(out);
 }
     NEXT();
 L_GETBASE:

@@ -25,6 +25,7 @@ const char* TypeName(Type t) {
     case Type::Outer: return "outer";
     case Type::Class: return "class";
     case Type::Instance: return "instance";
+    case Type::Generator: return "generator";
     }
     return "unknown";
 }

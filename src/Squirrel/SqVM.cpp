@@ -60,6 +60,13 @@ VM::~VM() {
             break;
         }
         case Type::Instance: static_cast<Instance*>(o)->cls = nullptr; break;
+        case Type::Generator: {
+            Generator* g = static_cast<Generator*>(o);
+            g->CloseOuters();
+            g->registers.clear();
+            g->closure = nullptr;
+            break;
+        }
         default: break;
         }
     }
@@ -140,6 +147,7 @@ std::vector<uint32_t> VM::ParseTypeMask(std::string_view mask) {
         case '.': m = ~0u; break;
         case 'x': m = bit(Type::Instance); break;
         case 'y': m = bit(Type::Class); break;
+        case 'g': m = bit(Type::Generator); break;
         case '|': pendingOr = true; continue;
         default: continue;
         }
@@ -356,6 +364,10 @@ void VM::CallValue(const Value& function, const Value* args, int nargs, Value& r
 void VM::CallAt(const Value& function, size_t base, int nargs, Value& result) {
     switch (function.type()) {
     case Type::Closure: {
+        if (function.As<Closure>()->proto->isGenerator) {
+            result = NewGenerator(function.As<Closure>(), base, nargs);
+            return;
+        }
         size_t entry = m_frames.size();
         EnterClosure(function.As<Closure>(), base, nargs, RETURN_TO_HOST);
         Execute(entry, result);
