@@ -5,6 +5,14 @@
 
 namespace sq {
 namespace {
+// A field of the instance, else a member of its class.
+inline const Value* FindInInstance(Instance* inst, const Value& key) {
+    if (const Value* v = inst->values->Find(key))
+        return v;
+    return inst->cls->members->Find(key);
+}
+}  // namespace
+namespace {
 
 // Integer fast paths of the arithmetic instructions; false leaves the work to VM::Arith.
 inline bool IntArith(int op, int64_t x, int64_t y, int64_t& out) {
@@ -166,11 +174,17 @@ L_GET: {
     NEXT();
 L_GETK: {
     const Value& obj = R[i.b];
-    if (obj.type() == Type::Table)
+    if (obj.type() == Type::Table) {
         if (const Value* v = obj.As<Table>()->Find(K[i.x])) {
             R[i.a] = *v;
             NEXT();
         }
+    } else if (obj.type() == Type::Instance) {
+        if (const Value* v = FindInInstance(obj.As<Instance>(), K[i.x])) {
+            R[i.a] = *v;
+            NEXT();
+        }
+    }
     SAVEPC();
     Value out;
     GetOrRaise(Value(obj), K[i.x], out);
@@ -180,11 +194,17 @@ L_GETK: {
     NEXT();
 L_GETENV: {
     const Value& self = R[0];
-    if (self.type() == Type::Table)
+    if (self.type() == Type::Table) {
         if (const Value* v = self.As<Table>()->Find(K[i.x])) {
             R[i.a] = *v;
             NEXT();
         }
+    } else if (self.type() == Type::Instance) {
+        if (const Value* v = FindInInstance(self.As<Instance>(), K[i.x])) {
+            R[i.a] = *v;
+            NEXT();
+        }
+    }
     SAVEPC();
     Value out;
     Value holder = self;
@@ -197,6 +217,11 @@ L_GETENV: {
 }
     NEXT();
 L_SETENV: {
+    if (R[0].type() == Type::Instance)
+        if (Value* v = R[0].As<Instance>()->values->Find(K[i.x])) {
+            *v = R[i.a];
+            NEXT();
+        }
     SAVEPC();
     Value self = R[0];
     Value value = R[i.a];
@@ -234,11 +259,13 @@ L_SET: {
     NEXT();
 L_SETK: {
     const Value& obj = R[i.a];
-    if (obj.type() == Type::Table)
-        if (Value* v = obj.As<Table>()->Find(K[i.x])) {
+    if (obj.type() == Type::Table || obj.type() == Type::Instance) {
+        Table* t = obj.type() == Type::Table ? obj.As<Table>() : obj.As<Instance>()->values.get();
+        if (Value* v = t->Find(K[i.x])) {
             *v = R[i.c];
             NEXT();
         }
+    }
     SAVEPC();
     SetOrRaise(Value(obj), K[i.x], Value(R[i.c]));
     REFRESH();
@@ -268,12 +295,17 @@ L_PREPCALL:
 L_PREPCALLK: {
     const Value& obj = R[i.b];
     const Value& key = i.op == OP_PREPCALL ? R[i.c] : K[i.x];
-    if (obj.type() == Type::Table)
-        if (const Value* v = obj.As<Table>()->Find(key)) {
-            R[i.a + 1] = obj;  // after the lookup: key may live in R[a+1]
-            R[i.a] = *v;
-            NEXT();
+    const Value* found = obj.type() == Type::Table      ? obj.As<Table>()->Find(key)
+                       : obj.type() == Type::Instance ? FindInInstance(obj.As<Instance>(), key)
+                                                      : nullptr;
+    if (found) {
+        {
+            Value method = *found;  // `found` and `key` may live in R[a] and R[a+1]
+            R[i.a + 1] = obj;
+            R[i.a] = std::move(method);
         }
+        NEXT();
+    }
     {
         SAVEPC();
         Value self = obj, k = key, out;
