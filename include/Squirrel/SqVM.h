@@ -190,7 +190,7 @@ private:
     Value m_error;
     bool m_errorStackCollected = false;
     std::vector<StackInfo> m_errorStack;
-    Value m_defaultDelegates[16];
+    Value m_defaultDelegates[TYPE_COUNT];
     Value m_metaNames[META_COUNT];
     Value m_constructorName;
     std::function<void(const CompileError&)> m_compileHandler;

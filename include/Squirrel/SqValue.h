@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <climits>
+#include <cstddef>
 #include <utility>
 
 namespace sq {
@@ -26,6 +27,8 @@ enum class Type : uint8_t {
     Instance,
     Generator,
 };
+constexpr size_t TYPE_COUNT = size_t(Type::Generator) + 1;
+static_assert(TYPE_COUNT <= 32, "type masks are 32-bit");
 
 constexpr bool IsObjectType(Type t) { return t >= Type::String; }
 const char* TypeName(Type t);
