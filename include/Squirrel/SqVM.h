@@ -14,6 +14,7 @@
 namespace sq {
 
 class StringTable;
+class Thread;
 struct Frame;
 struct Trap;
 
@@ -155,6 +156,10 @@ public:
     Value NewGenerator(Closure* closure, size_t base, int nargs);
     void Resume(const Value& generator, Value& result);
     void Suspend(Generator* g, const Instr* pc);
+    void CallThread(Thread* t, const Value* args, int nargs, Value& result);
+    void WakeUpThread(Thread* t, const Value& value, Value& result);
+    int RequestSuspend(const Value& value);  // for the suspend() native
+    void SuspendThread(int resultReg);
     bool GetMember(const Value& object, const Value& key, Value& out);  // class or instance, no metamethods
     bool GetMemberOrDelegate(const Value& object, const Value& key, Value& out);  // no _get
     void SetMember(const Value& object, const Value& key, const Value& value);
@@ -193,6 +198,9 @@ private:
     Value m_defaultDelegates[TYPE_COUNT];
     Value m_metaNames[META_COUNT];
     Value m_constructorName;
+    Thread* m_currentThread = nullptr;
+    bool m_suspendRequested = false;
+    Value m_suspendValue;
     std::function<void(const CompileError&)> m_compileHandler;
     std::function<void(VM&, const Value&, const std::vector<StackInfo>&)> m_runtimeHandler;
     std::function<void(std::string_view)> m_print;

@@ -26,8 +26,9 @@ enum class Type : uint8_t {
     Class,
     Instance,
     Generator,
+    Thread,
 };
-constexpr size_t TYPE_COUNT = size_t(Type::Generator) + 1;
+constexpr size_t TYPE_COUNT = size_t(Type::Thread) + 1;
 static_assert(TYPE_COUNT <= 32, "type masks are 32-bit");
 
 constexpr bool IsObjectType(Type t) { return t >= Type::String; }

@@ -21,5 +21,6 @@ void RegisterNatives(VM& vm, const Value& table, const NativeEntry* entries, siz
 void RegisterDefaultDelegates(VM& vm);
 void RegisterClassDelegates(VM& vm);
 void RegisterGeneratorDelegate(VM& vm);
+void RegisterThreads(VM& vm);
 
 }  // namespace sq

@@ -462,6 +462,7 @@ void RegisterDefaultDelegates(VM& vm) {
     vm.DefaultDelegate(Type::WeakRef) = MakeDelegate(vm, WEAKREF_METHODS);
     RegisterClassDelegates(vm);
     RegisterGeneratorDelegate(vm);
+    RegisterThreads(vm);
 }
 
 }  // namespace sq

@@ -371,6 +371,11 @@ L_CALL: {
     for (int k = 1; k <= i.c; ++k)
         R[i.b + k].SetNull();
     R[i.a] = std::move(out);
+    if (m_suspendRequested) {  // suspend() was called from this frame: leave the thread's loop
+        SuspendThread(i.a);
+        result = std::move(m_suspendValue);
+        return true;
+    }
 }
     NEXT();
 L_CLOSURE: {

@@ -26,6 +26,7 @@ const char* TypeName(Type t) {
     case Type::Class: return "class";
     case Type::Instance: return "instance";
     case Type::Generator: return "generator";
+    case Type::Thread: return "thread";
     }
     return "unknown";
 }

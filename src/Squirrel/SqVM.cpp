@@ -60,6 +60,14 @@ VM::~VM() {
             break;
         }
         case Type::Instance: static_cast<Instance*>(o)->cls = nullptr; break;
+        case Type::Thread: {
+            Thread* t = static_cast<Thread*>(o);
+            t->CloseOuters();
+            t->stack.clear();
+            t->frames.clear();
+            t->function = Value();
+            break;
+        }
         case Type::Generator: {
             Generator* g = static_cast<Generator*>(o);
             g->CloseOuters();
@@ -148,6 +156,7 @@ std::vector<uint32_t> VM::ParseTypeMask(std::string_view mask) {
         case 'x': m = bit(Type::Instance); break;
         case 'y': m = bit(Type::Class); break;
         case 'g': m = bit(Type::Generator); break;
+        case 'v': m = bit(Type::Thread); break;
         case '|': pendingOr = true; continue;
         default: continue;
         }
