@@ -363,6 +363,7 @@ L_CALL: {
         CallAt(callee, newBase, i.c, out);
     } catch (const ScriptThrow&) {
         m_top = savedTop;
+        m_suspendRequested = false;  // a suspend() that failed after its request
         throw;
     }
     m_top = savedTop;
