@@ -52,6 +52,30 @@ const Workload WORKLOADS[] = {
     {"closures",
      "function run() { local s = 0; for (local i = 0; i < 50000; i++) { local f = @(x) x + i; s += f(1); } return s; }\n",
      "function run() local s = 0 for i = 0, 49999 do local f = function(x) return x + i end s = s + f(1) end return s end\n"},
+    {"method_calls",
+     "class P { x = 0; function add(d) { x += d; return x; } }\n"
+     "function run() { local p = P(); local s = 0; for (local i = 0; i < 100000; i++) s = p.add(1); return s; }\n",
+     "P = {} P.__index = P function P.new() return setmetatable({x = 0}, P) end\n"
+     "function P:add(d) self.x = self.x + d return self.x end\n"
+     "function run() local p = P.new() local s = 0 for i = 1, 100000 do s = p:add(1) end return s end\n"},
+    {"field_access",
+     "class P { x = 1; y = 2 }\n"
+     "function run() { local p = P(); local s = 0; for (local i = 0; i < 100000; i++) { p.x = p.y + i; s += p.x; } return s; }\n",
+     "P = {} P.__index = P function P.new() return setmetatable({x = 1, y = 2}, P) end\n"
+     "function run() local p = P.new() local s = 0 for i = 0, 99999 do p.x = p.y + i s = s + p.x end return s end\n"},
+    {"object_creation",
+     "class Base { a = 0; constructor(v) { a = v; } }\n"
+     "class Derived extends Base { b = 0; constructor(v) { base.constructor(v); b = v * 2; } }\n"
+     "function run() { local s = 0; for (local i = 0; i < 20000; i++) s += Derived(i).b; return s; }\n",
+     "Base = {} Base.__index = Base Derived = setmetatable({}, Base) Derived.__index = Derived\n"
+     "function Base.init(o, v) o.a = v end\n"
+     "function Derived.new(v) local o = setmetatable({a = 0, b = 0}, Derived) Base.init(o, v) o.b = v * 2 return o end\n"
+     "function run() local s = 0 for i = 0, 19999 do s = s + Derived.new(i).b end return s end\n"},
+    {"generators",
+     "function count(n) { for (local i = 0; i < n; i++) yield i; }\n"
+     "function run() { local s = 0; foreach (v in count(100000)) s += v; return s; }\n",
+     "function count(n) return coroutine.wrap(function() for i = 0, n - 1 do coroutine.yield(i) end end) end\n"
+     "function run() local s = 0 for v in count(100000) do s = s + v end return s end\n"},
 };
 
 void SquirrelRun(benchmark::State& state, const Workload& w) {

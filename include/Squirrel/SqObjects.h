@@ -146,6 +146,7 @@ public:
     int nparams = 1;    // including `this`
     int ndefaults = 0;  // the last ndefaults parameters have default values
     bool varargs = false;
+    bool isGenerator = false;  // contains `yield`: a call makes a generator
     int stackSize = 2;
     Value name;
     Value source;
@@ -172,6 +173,7 @@ public:
     std::vector<Ref<Outer>> outers;
     std::vector<Value> defaults;
     Value env;  // bound `this`, or null
+    Ref<Object> baseClass;  // for methods: the base of the class that declared them (`base`)
 };
 
 class VM;
@@ -196,6 +198,65 @@ public:
     WeakRef() : Object(Type::WeakRef) {}
     ~WeakRef() override;
     Object* target = nullptr;  // not owned; cleared when the target dies
+};
+
+// Releases the user pointer of a native class's instance when the instance dies.
+using ReleaseHook = void (*)(void* userPointer);
+
+// A class: members shared by its instances (methods, statics, field defaults), copied from its base when
+// declared. It is locked once it has an instance: no members can be added afterwards.
+class Class final : public Object {
+public:
+    Class() : Object(Type::Class) {}
+    ~Class() override = default;
+    Ref<Class> base;
+    Ref<Table> members;     // every member, by name
+    Ref<Table> fields;      // non-static members that are not functions: copied into each instance
+    Ref<Table> attributes;  // member name -> its attributes
+    Value classAttributes;
+    bool locked = false;
+    const void* typeTag = nullptr;  // set by the host for native classes; inherited
+    ReleaseHook release = nullptr;  // inherited
+};
+
+class Instance final : public Object {
+public:
+    Instance() : Object(Type::Instance) {}
+    ~Instance() override {
+        if (release && userPointer)
+            release(userPointer);
+    }
+    Ref<Class> cls;
+    Ref<Table> values;  // the instance's own fields
+    void* userPointer = nullptr;
+    ReleaseHook release = nullptr;
+};
+
+// A suspended call of a generator function: its registers, next instruction, exception traps and the
+// outers that point into its registers (which then point into `registers`, by register number).
+class Generator final : public Object {
+public:
+    enum class State : uint8_t { Suspended, Running, Dead };
+    Generator() : Object(Type::Generator) {}
+    ~Generator() override { CloseOuters(); }
+    void CloseOuters() {
+        for (Outer* o : outers) {
+            o->closed = registers[o->index];
+            o->open = false;
+            DecRef(o);
+        }
+        outers.clear();
+    }
+    struct SavedTrap {
+        size_t target;  // instruction index
+        int reg;
+    };
+    Ref<Closure> closure;
+    std::vector<Value> registers;
+    size_t pc = 0;
+    std::vector<SavedTrap> traps;
+    std::vector<Outer*> outers;  // each holding a reference, ascending
+    State state = State::Suspended;
 };
 
 // The weak reference of an object (made on first use).

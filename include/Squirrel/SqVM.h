@@ -14,6 +14,7 @@
 namespace sq {
 
 class StringTable;
+class Thread;
 struct Frame;
 struct Trap;
 
@@ -54,6 +55,16 @@ public:
     Value NewArray(size_t size = 0);
     Value NewNative(NativeFn fn, std::string_view name, std::vector<Value> freeVars = {}, int paramCheck = 0,
                     std::string_view typeMask = {});
+    // Native classes: `typeTag` identifies the class (and its subclasses) to InstanceUserPointer; `release`
+    // gets the user pointer of each instance when the instance dies. Null on a bad base.
+    Value NewNativeClass(const Value& base, const void* typeTag, ReleaseHook release);
+    bool AddMember(const Value& cls, const Value& key, const Value& value, bool isStatic = false);
+    // An instance without running the constructor; null when `cls` is not a class.
+    Value CreateInstance(const Value& cls, void* userPointer = nullptr);
+    // The user pointer, or null when `instance` is not an instance of a class tagged `typeTag` (any tag
+    // when `typeTag` is null).
+    void* InstanceUserPointer(const Value& instance, const void* typeTag);
+    bool SetInstanceUserPointer(const Value& instance, void* userPointer);
     std::string ToString(const Value& v);  // as print/tostring show it (calls _tostring)
     const char* TypeOf(const Value& v);    // typeof without metamethods
 
@@ -105,7 +116,8 @@ public:
     // Internal: used by the interpreter, compiler and the base library.
     enum Meta {
         META_ADD, META_SUB, META_MUL, META_DIV, META_MODULO, META_UNM, META_GET, META_SET, META_NEWSLOT,
-        META_DELSLOT, META_TYPEOF, META_CMP, META_CALL, META_TOSTRING, META_NEXTI, META_CLONED, META_COUNT
+        META_DELSLOT, META_TYPEOF, META_CMP, META_CALL, META_TOSTRING, META_NEXTI, META_CLONED,
+        META_INHERITED, META_NEWMEMBER, META_COUNT
     };
     static const char* const META_NAMES[META_COUNT];
     StringTable& Strings() { return *m_strings; }
@@ -134,6 +146,23 @@ public:
     Value CloneValue(const Value& v);
     std::string TypeOfMeta(const Value& v);
     void EnsureStack(size_t size);
+    Value NewClass(const Value& base, const Value& attributes);
+    void NewMember(const Value& cls, const Value& key, const Value& value, const Value& attributes, bool isStatic,
+                   bool useMeta);
+    Value NewInstance(const Value& cls);  // locks the class
+    void Construct(const Value& cls, size_t base, int nargs, Value& result);
+    bool InstanceOf(const Value& object, const Value& cls);
+    void SetUpArguments(Closure* closure, size_t base, int nargs);
+    Value NewGenerator(Closure* closure, size_t base, int nargs);
+    void Resume(const Value& generator, Value& result);
+    void Suspend(Generator* g, const Instr* pc);
+    void CallThread(Thread* t, const Value* args, int nargs, Value& result);
+    void WakeUpThread(Thread* t, const Value& value, Value& result);
+    int RequestSuspend(const Value& value);  // for the suspend() native
+    void SuspendThread(int resultReg);
+    bool GetMember(const Value& object, const Value& key, Value& out);  // class or instance, no metamethods
+    bool GetMemberOrDelegate(const Value& object, const Value& key, Value& out);  // no _get
+    void SetMember(const Value& object, const Value& key, const Value& value);
     bool Reserve(size_t size);
 
 private:
@@ -166,8 +195,12 @@ private:
     Value m_error;
     bool m_errorStackCollected = false;
     std::vector<StackInfo> m_errorStack;
-    Value m_defaultDelegates[16];
+    Value m_defaultDelegates[TYPE_COUNT];
     Value m_metaNames[META_COUNT];
+    Value m_constructorName;
+    Thread* m_currentThread = nullptr;
+    bool m_suspendRequested = false;
+    Value m_suspendValue;
     std::function<void(const CompileError&)> m_compileHandler;
     std::function<void(VM&, const Value&, const std::vector<StackInfo>&)> m_runtimeHandler;
     std::function<void(std::string_view)> m_print;

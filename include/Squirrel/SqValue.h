@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <climits>
+#include <cstddef>
 #include <utility>
 
 namespace sq {
@@ -22,7 +23,13 @@ enum class Type : uint8_t {
     WeakRef,
     FuncProto,
     Outer,
+    Class,
+    Instance,
+    Generator,
+    Thread,
 };
+constexpr size_t TYPE_COUNT = size_t(Type::Thread) + 1;
+static_assert(TYPE_COUNT <= 32, "type masks are 32-bit");
 
 constexpr bool IsObjectType(Type t) { return t >= Type::String; }
 const char* TypeName(Type t);

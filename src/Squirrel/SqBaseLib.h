@@ -19,5 +19,8 @@ constexpr size_t MAX_ARRAY_SIZE = size_t(1) << 22;
 
 void RegisterNatives(VM& vm, const Value& table, const NativeEntry* entries, size_t count);
 void RegisterDefaultDelegates(VM& vm);
+void RegisterClassDelegates(VM& vm);
+void RegisterGeneratorDelegate(VM& vm);
+void RegisterThreads(VM& vm);
 
 }  // namespace sq

@@ -39,6 +39,7 @@ struct ExprDesc {
     int index = -1;
     int64_t ival = 0;
     int cmp = 0;
+    bool fromBase = false;  // a member of `base`: called with the caller's `this`
 };
 
 struct LocalVar {
@@ -115,7 +116,9 @@ private:
     ExprDesc Factor();
     ExprDesc Identifier(const std::string& name);
     ExprDesc Call(ExprDesc callee);
-    ExprDesc TableConstructor();
+    ExprDesc TableConstructor(TokenKind end = TK_RBRACE);
+    ExprDesc ClassExpression();
+    void ClassMember(int cls);
     ExprDesc ArrayConstructor();
     ExprDesc FunctionExpression(const std::string& name, bool lambda);
     ExprDesc Assign(ExprDesc target, TokenKind op, bool discard);
@@ -138,6 +141,8 @@ private:
     void SwitchStatement();
     void TryStatement();
     void FunctionStatement();
+    void ClassStatement();
+    void YieldStatement();
     void ConstStatement();
     void EnumStatement();
     void ReturnStatement();

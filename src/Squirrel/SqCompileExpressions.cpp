@@ -289,9 +289,10 @@ ExprDesc Compiler::Unary() {
     case TK_NOT:
     case TK_BITNOT:
     case TK_TYPEOF:
+    case TK_RESUME:
     case TK_CLONE: {
         Op op = m_tok.kind == TK_NOT ? OP_NOT : m_tok.kind == TK_BITNOT ? OP_BITNOT
-              : m_tok.kind == TK_TYPEOF ? OP_TYPEOF : OP_CLONE;
+              : m_tok.kind == TK_TYPEOF ? OP_TYPEOF : m_tok.kind == TK_RESUME ? OP_RESUME : OP_CLONE;
         Next();
         ExprDesc e = Unary();
         int reg = ToAnyReg(e);
@@ -340,17 +341,20 @@ ExprDesc Compiler::Postfix(ExprDesc e) {
         switch (m_tok.kind) {
         case TK_DOT: {
             Next();
-            std::string name = ExpectIdentifier();
+            std::string name = Accept(TK_CONSTRUCTOR) ? std::string("constructor") : ExpectIdentifier();
+            bool fromBase = e.fromBase;
             int obj = ToAnyReg(e);
             ExprDesc field;
             field.kind = E_FIELDK;
             field.reg = obj;
             field.index = StringConst(name);
+            field.fromBase = fromBase;
             e = field;
             break;
         }
         case TK_LBRACKET: {
             Next();
+            bool fromBase = e.fromBase;
             int obj = ToAnyReg(e);
             ExprDesc key = Expression();
             int keyReg = ToAnyReg(key);
@@ -359,6 +363,7 @@ ExprDesc Compiler::Postfix(ExprDesc e) {
             field.kind = E_FIELD;
             field.reg = obj;
             field.key = keyReg;
+            field.fromBase = fromBase;
             e = field;
             break;
         }
@@ -381,7 +386,7 @@ ExprDesc Compiler::Postfix(ExprDesc e) {
 
 ExprDesc Compiler::Call(ExprDesc callee) {
     int func;
-    bool callerThis = false;
+    bool callerThis = callee.fromBase;
     if (callee.kind == E_FIELD || callee.kind == E_FIELDK) {
         FreeExp(callee);
         func = AllocReg();
@@ -517,10 +522,16 @@ ExprDesc Compiler::Factor() {
     case TK_AT:
         Next();
         return FunctionExpression("lambda", true);
-    case TK_CLASS:
-    case TK_BASE:
-    case TK_YIELD:
-    case TK_RESUME: Fail(std::string("'") + TokenName(m_tok.kind) + "' is not supported yet");
+    case TK_CLASS: Next(); return ClassExpression();
+    case TK_BASE: {
+        Next();
+        int reg = AllocReg();
+        Emit(OP_GETBASE, reg);
+        e = Temp(reg);
+        e.fromBase = true;
+        return e;
+    }
+    case TK_YIELD: Fail("'yield' is a statement");
     default: break;
     }
     Fail("expression expected");
@@ -544,11 +555,11 @@ ExprDesc Compiler::ArrayConstructor() {
     return Temp(array);
 }
 
-ExprDesc Compiler::TableConstructor() {
+ExprDesc Compiler::TableConstructor(TokenKind end) {
     int table = AllocReg();
     int create = Emit(OP_NEWTABLE, table);
     int count = 0;
-    while (m_tok.kind != TK_RBRACE) {
+    while (m_tok.kind != end) {
         if (m_tok.kind == TK_FUNCTION) {
             Next();
             std::string name = ExpectIdentifier();
@@ -585,8 +596,8 @@ ExprDesc Compiler::TableConstructor() {
             FreeExp(value);
         }
         ++count;
-        if (!Accept(TK_COMMA) && m_tok.kind != TK_RBRACE && !m_tok.newlineBefore)
-            Fail("expected '}'");
+        if (!Accept(TK_COMMA) && m_tok.kind != end && !m_tok.newlineBefore)
+            Fail(std::string("expected '") + TokenName(end) + "'");
     }
     Next();
     m_fs->proto->code[size_t(create)].x = count;

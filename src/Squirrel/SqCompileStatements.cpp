@@ -67,11 +67,23 @@ void Compiler::Statement() {
         OptionalSemicolon();
         break;
     }
-    case TK_CLASS:
-    case TK_YIELD: Fail(std::string("'") + TokenName(m_tok.kind) + "' is not supported yet");
+    case TK_CLASS: Next(); ClassStatement(); break;
+    case TK_YIELD: Next(); YieldStatement(); break;
     default: ExpressionStatement(); break;
     }
     m_fs->freeReg = NumActive();
+}
+
+// yield [value]: makes the enclosing function a generator function.
+void Compiler::YieldStatement() {
+    m_fs->proto->isGenerator = true;
+    if (m_tok.kind == TK_SEMICOLON || m_tok.kind == TK_RBRACE || m_tok.kind == TK_EOF || m_tok.newlineBefore) {
+        Emit(OP_YIELD, 0, 0);
+    } else {
+        ExprDesc e = Expression();
+        Emit(OP_YIELD, ToAnyReg(e), 1);
+    }
+    OptionalSemicolon();
 }
 
 void Compiler::ExpressionStatement() {

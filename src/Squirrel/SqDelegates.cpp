@@ -460,6 +460,9 @@ void RegisterDefaultDelegates(VM& vm) {
     vm.DefaultDelegate(Type::Closure) = functions;
     vm.DefaultDelegate(Type::NativeClosure) = functions;
     vm.DefaultDelegate(Type::WeakRef) = MakeDelegate(vm, WEAKREF_METHODS);
+    RegisterClassDelegates(vm);
+    RegisterGeneratorDelegate(vm);
+    RegisterThreads(vm);
 }
 
 }  // namespace sq

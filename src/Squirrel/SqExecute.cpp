@@ -8,9 +8,16 @@
 namespace sq {
 
 void VM::EnterClosure(Closure* closure, size_t base, int nargs, int resultReg) {
-    FuncProto* p = closure->proto.get();
     if (m_frames.size() >= MAX_CALL_DEPTH)
         RaiseF("stack overflow");
+    SetUpArguments(closure, base, nargs);
+    m_frames.push_back(Frame{closure, nullptr, closure->proto->code.data(), base, resultReg});
+    m_top = base + size_t(closure->proto->stackSize);
+}
+
+// Defaults for missing parameters, the environment as `this`, extra arguments gathered into vargv.
+void VM::SetUpArguments(Closure* closure, size_t base, int nargs) {
+    FuncProto* p = closure->proto.get();
     EnsureStack(base + size_t(std::max(p->stackSize, nargs)) + 1);
     Value* r = &m_stack[base];
     int np = p->nparams;
@@ -32,8 +39,6 @@ void VM::EnterClosure(Closure* closure, size_t base, int nargs, int resultReg) {
             items.push_back(std::move(r[i]));
         r[np] = std::move(vargv);
     }
-    m_frames.push_back(Frame{closure, nullptr, p->code.data(), base, resultReg});
-    m_top = base + size_t(p->stackSize);
 }
 
 void VM::CallNative(NativeClosure* native, size_t base, int nargs, Value& result) {
@@ -162,6 +167,41 @@ bool VM::ForeachStep(Value* r, int a) {
     Value& container = r[a];
     Value& position = r[a + 1];
     switch (container.type()) {
+    case Type::Generator: {  // the yielded values, keyed by count; the returned value ends the loop
+        Value gen = container;
+        if (gen.As<Generator>()->state == Generator::State::Dead)
+            return false;
+        Value out;
+        Resume(gen, out);
+        if (gen.As<Generator>()->state == Generator::State::Dead)
+            return false;
+        int64_t at = position.IsInt() ? position.AsInt() : 0;
+        r[a + 2].SetInt(at);
+        r[a + 3] = std::move(out);
+        position.SetInt(at + 1);
+        return true;
+    }
+    case Type::Instance: {
+        Value mm;
+        if (!FindMeta(container, META_NEXTI, mm))
+            RaiseF("cannot iterate instance");
+        Value next = CallMeta(mm, container, &position, 1);
+        if (next.IsNull())
+            return false;
+        Value value;
+        GetOrRaise(container, next, value);
+        r[a + 2] = next;
+        r[a + 3] = value;
+        position = next;
+        return true;
+    }
+    case Type::Class: {
+        int64_t at = container.As<Class>()->members->Next(position.IsInt() ? position.AsInt() : 0, r[a + 2], r[a + 3]);
+        if (at < 0)
+            return false;
+        position.SetInt(at);
+        return true;
+    }
     case Type::Table: {
         Value mm;
         if (FindMeta(container, META_NEXTI, mm)) {

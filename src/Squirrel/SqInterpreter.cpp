@@ -5,6 +5,14 @@
 
 namespace sq {
 namespace {
+// A field of the instance, else a member of its class.
+inline const Value* FindInInstance(Instance* inst, const Value& key) {
+    if (const Value* v = inst->values->Find(key))
+        return v;
+    return inst->cls->members->Find(key);
+}
+}  // namespace
+namespace {
 
 // Integer fast paths of the arithmetic instructions; false leaves the work to VM::Arith.
 inline bool IntArith(int op, int64_t x, int64_t y, int64_t& out) {
@@ -166,11 +174,17 @@ L_GET: {
     NEXT();
 L_GETK: {
     const Value& obj = R[i.b];
-    if (obj.type() == Type::Table)
+    if (obj.type() == Type::Table) {
         if (const Value* v = obj.As<Table>()->Find(K[i.x])) {
             R[i.a] = *v;
             NEXT();
         }
+    } else if (obj.type() == Type::Instance) {
+        if (const Value* v = FindInInstance(obj.As<Instance>(), K[i.x])) {
+            R[i.a] = *v;
+            NEXT();
+        }
+    }
     SAVEPC();
     Value out;
     GetOrRaise(Value(obj), K[i.x], out);
@@ -180,15 +194,22 @@ L_GETK: {
     NEXT();
 L_GETENV: {
     const Value& self = R[0];
-    if (self.type() == Type::Table)
+    if (self.type() == Type::Table) {
         if (const Value* v = self.As<Table>()->Find(K[i.x])) {
             R[i.a] = *v;
             NEXT();
         }
+    } else if (self.type() == Type::Instance) {
+        if (const Value* v = FindInInstance(self.As<Instance>(), K[i.x])) {
+            R[i.a] = *v;
+            NEXT();
+        }
+    }
     SAVEPC();
     Value out;
     Value holder = self;
-    bool found = holder.type() == Type::Table && GetInternal(holder, K[i.x], out, false);
+    bool found = (holder.type() == Type::Table && GetInternal(holder, K[i.x], out, false)) ||
+                 ((holder.type() == Type::Instance || holder.type() == Type::Class) && GetMemberOrDelegate(holder, K[i.x], out));
     if (!found && !GetInternal(m_root, K[i.x], out, false))
         RaiseF("the index '%s' does not exist", KeyText(K[i.x]).c_str());
     REFRESH();
@@ -196,11 +217,18 @@ L_GETENV: {
 }
     NEXT();
 L_SETENV: {
+    if (R[0].type() == Type::Instance)
+        if (Value* v = R[0].As<Instance>()->values->Find(K[i.x])) {
+            *v = R[i.a];
+            NEXT();
+        }
     SAVEPC();
     Value self = R[0];
     Value value = R[i.a];
     const Value& key = K[i.x];
-    if (self.type() == Type::Table && self.As<Table>()->Find(key))
+    Value unused;
+    if ((self.type() == Type::Table && self.As<Table>()->Find(key)) ||
+        ((self.type() == Type::Instance || self.type() == Type::Class) && GetMember(self, key, unused)))
         SetOrRaise(self, key, value);
     else if (m_root.type() == Type::Table && m_root.As<Table>()->Find(key))
         SetOrRaise(m_root, key, value);
@@ -231,11 +259,13 @@ L_SET: {
     NEXT();
 L_SETK: {
     const Value& obj = R[i.a];
-    if (obj.type() == Type::Table)
-        if (Value* v = obj.As<Table>()->Find(K[i.x])) {
+    if (obj.type() == Type::Table || obj.type() == Type::Instance) {
+        Table* t = obj.type() == Type::Table ? obj.As<Table>() : obj.As<Instance>()->values.get();
+        if (Value* v = t->Find(K[i.x])) {
             *v = R[i.c];
             NEXT();
         }
+    }
     SAVEPC();
     SetOrRaise(Value(obj), K[i.x], Value(R[i.c]));
     REFRESH();
@@ -265,12 +295,17 @@ L_PREPCALL:
 L_PREPCALLK: {
     const Value& obj = R[i.b];
     const Value& key = i.op == OP_PREPCALL ? R[i.c] : K[i.x];
-    if (obj.type() == Type::Table)
-        if (const Value* v = obj.As<Table>()->Find(key)) {
-            R[i.a + 1] = obj;  // after the lookup: key may live in R[a+1]
-            R[i.a] = *v;
-            NEXT();
+    const Value* found = obj.type() == Type::Table      ? obj.As<Table>()->Find(key)
+                       : obj.type() == Type::Instance ? FindInInstance(obj.As<Instance>(), key)
+                                                      : nullptr;
+    if (found) {
+        {
+            Value method = *found;  // `found` and `key` may live in R[a] and R[a+1]
+            R[i.a + 1] = obj;
+            R[i.a] = std::move(method);
         }
+        NEXT();
+    }
     {
         SAVEPC();
         Value self = obj, k = key, out;
@@ -293,7 +328,7 @@ L_CALL: {
         const FuncProto* p = callee->proto.get();
         size_t top = newBase + size_t(p->stackSize);
         // Common case inline: exact arguments, no varargs, no bound environment, room on both stacks.
-        if (i.c == p->nparams && !p->varargs && callee->env.IsNull() && top <= m_stack.size() &&
+        if (i.c == p->nparams && !p->varargs && !p->isGenerator && callee->env.IsNull() && top <= m_stack.size() &&
             m_frames.size() < m_frames.capacity() && m_frames.size() < MAX_CALL_DEPTH) {
             m_frames.push_back(Frame{callee, nullptr, p->code.data(), newBase, i.a});
             m_top = top;
@@ -302,6 +337,16 @@ L_CALL: {
             R = &m_stack[newBase];
             K = p->constants.data();
             pc = f->pc;
+            NEXT();
+        }
+        if (p->isGenerator) {
+            {
+                Value g = NewGenerator(callee, newBase, i.c);
+                REFRESH();
+                for (int k = 1; k <= i.c; ++k)
+                    R[i.b + k].SetNull();
+                R[i.a] = std::move(g);
+            }
             NEXT();
         }
         EnterClosure(callee, newBase, i.c, i.a);
@@ -318,6 +363,7 @@ L_CALL: {
         CallAt(callee, newBase, i.c, out);
     } catch (const ScriptThrow&) {
         m_top = savedTop;
+        m_suspendRequested = false;  // a suspend() that failed after its request
         throw;
     }
     m_top = savedTop;
@@ -326,6 +372,11 @@ L_CALL: {
     for (int k = 1; k <= i.c; ++k)
         R[i.b + k].SetNull();
     R[i.a] = std::move(out);
+    if (m_suspendRequested) {  // suspend() was called from this frame: leave the thread's loop
+        SuspendThread(i.a);
+        result = std::move(m_suspendValue);
+        return true;
+    }
 }
     NEXT();
 L_CLOSURE: {
@@ -544,9 +595,47 @@ L_IN: {
     R[i.a] = Value(found);
 }
     NEXT();
-L_INSTANCEOF:
+L_INSTANCEOF: {
     SAVEPC();
-    RaiseF("cannot apply instanceof between a %s and a %s", TypeName(R[i.b].type()), TypeName(R[i.c].type()));
+    bool is = InstanceOf(Value(R[i.b]), Value(R[i.c]));
+    R[i.a] = Value(is);
+}
+    NEXT();
+L_NEWCLASS: {
+    SAVEPC();
+    Value cls = NewClass((i.x & 1) ? Value(R[i.b]) : Value(), (i.x & 2) ? Value(R[i.c]) : Value());
+    REFRESH();
+    R[i.a] = std::move(cls);
+}
+    NEXT();
+L_NEWMEMBER: {
+    SAVEPC();
+    NewMember(Value(R[i.a]), Value(R[i.b + 1]), Value(R[i.b + 2]), Value(R[i.b]), i.c == 1, true);
+    REFRESH();
+}
+    NEXT();
+L_YIELD: {
+    SAVEPC();
+    Value out = i.b ? Value(R[i.a]) : Value();
+    Suspend(f->generator, pc);
+    result = std::move(out);
+    return true;
+}
+L_RESUME: {
+    SAVEPC();
+    Value gen = R[i.b];
+    Value out;
+    Resume(gen, out);
+    REFRESH();
+    R[i.a] = std::move(out);
+}
+    NEXT();
+L_GETBASE:
+    if (cl->baseClass)
+        R[i.a] = Value(cl->baseClass.get());
+    else
+        R[i.a].SetNull();
+    NEXT();
 L_JMP:
     JUMP();
     NEXT();

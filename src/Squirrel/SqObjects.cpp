@@ -23,6 +23,10 @@ const char* TypeName(Type t) {
     case Type::FuncProto: return "function";
     case Type::WeakRef: return "weakref";
     case Type::Outer: return "outer";
+    case Type::Class: return "class";
+    case Type::Instance: return "instance";
+    case Type::Generator: return "generator";
+    case Type::Thread: return "thread";
     }
     return "unknown";
 }

@@ -52,7 +52,12 @@ namespace sq {
     X(FOREACH)     /* R[a] container, R[a+1] position, R[a+2] key, R[a+3] value; at the end jump by x */ \
     X(PUSHTRAP)    /* on an error: R[a] = error, jump by x */                                    \
     X(POPTRAP)     /* drop a traps */                                                            \
-    X(THROW)       /* throw R[a] */
+    X(THROW)       /* throw R[a] */                                                              \
+    X(NEWCLASS)    /* R[a] = class extending R[b] (when x & 1) with attributes R[c] (when x & 2) */ \
+    X(NEWMEMBER)   /* R[a] member R[b+1] = R[b+2] with attributes R[b]; static when c is 1 */   \
+    X(GETBASE)     /* R[a] = base class of the running method */                               \
+    X(YIELD)       /* suspend the running generator, giving R[a] (null when b is 0) */         \
+    X(RESUME)      /* R[a] = resume R[b] */
 
 enum Op : uint8_t {
 #define SQ_OPCODE_ENUM(name) OP_##name,

@@ -14,6 +14,18 @@ constexpr int MAX_DELEGATE_CHAIN = 64;
 }
 
 bool VM::FindMeta(const Value& self, Meta meta, Value& method) {
+    const Table* members = nullptr;
+    if (self.type() == Type::Instance)
+        members = self.As<Instance>()->cls->members.get();
+    else if (self.type() == Type::Class && (meta == META_INHERITED || meta == META_NEWMEMBER))
+        members = self.As<Class>()->members.get();
+    if (members) {
+        if (const Value* v = members->Find(m_metaNames[meta])) {
+            method = *v;
+            return true;
+        }
+        return false;
+    }
     if (self.type() != Type::Table)
         return false;
     Table* d = self.As<Table>()->delegate.get();
@@ -135,6 +147,25 @@ bool VM::GetInternal(const Value& object, const Value& key, Value& out, bool raw
             return false;
         }
         break;
+    case Type::Class:
+    case Type::Instance:
+        if (GetMember(object, key, out))
+            return true;
+        if (raw)
+            return false;
+        if (const Value& d = m_defaultDelegates[size_t(object.type())]; d.type() == Type::Table)
+            if (const Value* v = d.As<Table>()->Find(key)) {
+                out = *v;
+                return true;
+            }
+        if (object.type() == Type::Instance) {
+            Value mm;
+            if (FindMeta(object, META_GET, mm)) {
+                out = CallMeta(mm, object, &key, 1);
+                return true;
+            }
+        }
+        return false;
     case Type::Null:
     case Type::UserPointer: return false;
     default: break;
@@ -189,6 +220,8 @@ void VM::SetOrRaise(const Value& object, const Value& key, const Value& value) {
             }
         }
         break;
+    case Type::Class:
+    case Type::Instance: SetMember(object, key, value); return;
     default: break;
     }
     RaiseF("the index '%s' does not exist", KeyText(key).c_str());
@@ -204,6 +237,19 @@ bool VM::Set(const Value& object, const Value& key, const Value& value) {
 }
 
 void VM::NewSlotOrRaise(const Value& object, const Value& key, const Value& value) {
+    if (object.type() == Type::Class) {
+        NewMember(object, key, value, Value(), false, false);
+        return;
+    }
+    if (object.type() == Type::Instance) {
+        Value mm;
+        if (!object.As<Instance>()->values->Find(key) && FindMeta(object, META_NEWSLOT, mm)) {
+            Value args[2] = {key, value};
+            CallMeta(mm, object, args, 2);
+            return;
+        }
+        RaiseF("class instances do not support the new slot operator");
+    }
     if (object.type() != Type::Table)
         RaiseF("trying to set '%s'", TypeName(object.type()));
     if (key.IsNull())
@@ -232,6 +278,9 @@ bool VM::NewSlot(const Value& object, const Value& key, const Value& value) {
 }
 
 Value VM::DeleteOrRaise(const Value& object, const Value& key) {
+    Value mm;
+    if (object.type() == Type::Instance && FindMeta(object, META_DELSLOT, mm))
+        return CallMeta(mm, object, &key, 1);
     if (object.type() != Type::Table)
         RaiseF("cannot delete a slot from %s", TypeName(object.type()));
     Table* t = object.As<Table>();
@@ -240,7 +289,6 @@ Value VM::DeleteOrRaise(const Value& object, const Value& key) {
         t->Remove(key);
         return old;
     }
-    Value mm;
     if (FindMeta(object, META_DELSLOT, mm))
         return CallMeta(mm, object, &key, 1);
     RaiseF("the index '%s' does not exist", KeyText(key).c_str());
@@ -266,6 +314,8 @@ bool VM::Contains(const Value& object, const Value& key) {
                 return true;
         return false;
     }
+    if (object.type() == Type::Class || object.type() == Type::Instance)
+        return GetMember(object, key, unused);
     if (object.type() == Type::Array || object.type() == Type::String)
         return GetInternal(object, key, unused, true) || (key.IsNumber() && GetInternal(object, key, unused, false));
     return GetInternal(object, key, unused, false);
@@ -405,6 +455,7 @@ std::string VM::ToString(const Value& v) {
     case Type::Integer: std::snprintf(buffer, sizeof buffer, "%" PRId64, v.AsInt()); return buffer;
     case Type::Float: std::snprintf(buffer, sizeof buffer, "%g", double(v.AsFloat())); return buffer;
     case Type::String: return std::string(v.As<String>()->View());
+    case Type::Instance:
     case Type::Table: {
         Value mm;
         if (FindMeta(v, META_TOSTRING, mm)) {
@@ -448,6 +499,18 @@ Value VM::CloneValue(const Value& v) {
             CallMeta(mm, result, &v, 1);
         return result;
     }
+    case Type::Instance: {
+        Instance* original = v.As<Instance>();
+        Value result = NewInstance(Value(original->cls.get()));
+        Instance* copy = result.As<Instance>();
+        copy->values = original->values->Clone();
+        Track(copy->values.get());
+        Value mm;
+        if (FindMeta(result, META_CLONED, mm))
+            CallMeta(mm, result, &v, 1);
+        return result;
+    }
+    case Type::Class: RaiseF("cloning a class");
     case Type::Array: {
         Value result = NewArray();
         result.As<Array>()->items = v.As<Array>()->items;

@@ -18,6 +18,7 @@ VM::VM() : m_strings(std::make_unique<StringTable>()), m_stack(MAX_STACK_SLOTS) 
     m_consts = NewTable();
     for (int i = 0; i < META_COUNT; ++i)
         m_metaNames[i] = MakeString(META_NAMES[i]);
+    m_constructorName = MakeString("constructor");
     RegisterBaseLibrary(*this);
 }
 
@@ -47,10 +48,33 @@ VM::~VM() {
             c->outers.clear();
             c->defaults.clear();
             c->env = Value();
+            c->baseClass = nullptr;
             break;
         }
         case Type::NativeClosure: static_cast<NativeClosure*>(o)->freeVars.clear(); break;
         case Type::Outer: static_cast<Outer*>(o)->closed = Value(); break;
+        case Type::Class: {
+            Class* c = static_cast<Class*>(o);
+            c->base = nullptr;
+            c->classAttributes = Value();
+            break;
+        }
+        case Type::Instance: static_cast<Instance*>(o)->cls = nullptr; break;
+        case Type::Thread: {
+            Thread* t = static_cast<Thread*>(o);
+            t->CloseOuters();
+            t->stack.clear();
+            t->frames.clear();
+            t->function = Value();
+            break;
+        }
+        case Type::Generator: {
+            Generator* g = static_cast<Generator*>(o);
+            g->CloseOuters();
+            g->registers.clear();
+            g->closure = nullptr;
+            break;
+        }
         default: break;
         }
     }
@@ -68,7 +92,7 @@ VM::~VM() {
 
 const char* const VM::META_NAMES[META_COUNT] = {
     "_add", "_sub", "_mul", "_div", "_modulo", "_unm", "_get", "_set", "_newslot", "_delslot",
-    "_typeof", "_cmp", "_call", "_tostring", "_nexti", "_cloned",
+    "_typeof", "_cmp", "_call", "_tostring", "_nexti", "_cloned", "_inherited", "_newmember",
 };
 
 void VM::Track(Object* o) { o->InsertAfter(&m_containers); }
@@ -128,8 +152,11 @@ std::vector<uint32_t> VM::ParseTypeMask(std::string_view mask) {
         case 'b': m = bit(Type::Bool); break;
         case 'u': m = bit(Type::UserPointer); break;
         case 'w': m = bit(Type::WeakRef); break;
-        case '.':
-        case 'x': m = ~0u; break;
+        case '.': m = ~0u; break;
+        case 'x': m = bit(Type::Instance); break;
+        case 'y': m = bit(Type::Class); break;
+        case 'g': m = bit(Type::Generator); break;
+        case 'v': m = bit(Type::Thread); break;
         case '|': pendingOr = true; continue;
         default: continue;
         }
@@ -346,12 +373,18 @@ void VM::CallValue(const Value& function, const Value* args, int nargs, Value& r
 void VM::CallAt(const Value& function, size_t base, int nargs, Value& result) {
     switch (function.type()) {
     case Type::Closure: {
+        if (function.As<Closure>()->proto->isGenerator) {
+            result = NewGenerator(function.As<Closure>(), base, nargs);
+            return;
+        }
         size_t entry = m_frames.size();
         EnterClosure(function.As<Closure>(), base, nargs, RETURN_TO_HOST);
         Execute(entry, result);
         return;
     }
     case Type::NativeClosure: CallNative(function.As<NativeClosure>(), base, nargs, result); return;
+    case Type::Class: Construct(function, base, nargs, result); return;
+    case Type::Instance:
     case Type::Table: {
         Value mm;
         if (FindMeta(function, META_CALL, mm)) {
