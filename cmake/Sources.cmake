@@ -26,6 +26,11 @@ target_link_libraries(kestro_core PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 file(GLOB_RECURSE kestro_sqvm_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Squirrel/*.cpp)
 add_library(kestro_sqvm STATIC ${kestro_sqvm_srcs})
 target_include_directories(kestro_sqvm PUBLIC ${CMAKE_SOURCE_DIR}/include)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 at -O3 follows a value's object pointer through the destructor of a temporary that holds
+  # a number and reports a bounds error the type check in front of it rules out.
+  target_compile_options(kestro_sqvm PRIVATE -Wno-array-bounds)
+endif()
 target_link_libraries(kestro_core PUBLIC kestro_sqvm)
 add_executable(kestro-sq ${CMAKE_SOURCE_DIR}/tools/kestro-sq.cpp)
 target_link_libraries(kestro-sq PRIVATE kestro_sqvm)
