@@ -77,7 +77,7 @@ void CNetObject::SendDataChange(const std::string& key, const CArgument* pValue)
     CBinaryWriter writer(&packet);
     writer.WriteUInt16(1);
     writer.WriteString(key);
-    writer.WriteUInt8(pValue ? pValue->GetType() : ARGUMENT_NIL);
+    writer.WriteUInt8(pValue ? static_cast<uint8_t>(pValue->GetType()) : static_cast<uint8_t>(ARGUMENT_NIL));
     if (pValue && !pValue->Write(&packet))
         return;
     SendPropertyPacket(packet);
