@@ -177,6 +177,7 @@ private:
     void CloseOuters(size_t level);
     Outer* FindOuter(size_t index);
     bool ForeachStep(Value* r, int a);
+    bool ForeachByNexti(const Value& nexti, Value* r, int a);
 
     std::unique_ptr<StringTable> m_strings;
     ObjectLink m_containers;

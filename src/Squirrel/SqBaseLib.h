@@ -18,6 +18,15 @@ struct NativeEntry {
 constexpr size_t MAX_ARRAY_SIZE = size_t(1) << 22;
 
 void RegisterNatives(VM& vm, const Value& table, const NativeEntry* entries, size_t count);
+
+// A new table holding the natives of one type's default delegate.
+template <size_t N>
+Value MakeDelegate(VM& vm, const NativeEntry (&entries)[N]) {
+    Value table = vm.NewTable();
+    RegisterNatives(vm, table, entries, N);
+    return table;
+}
+
 void RegisterDefaultDelegates(VM& vm);
 void RegisterClassDelegates(VM& vm);
 void RegisterGeneratorDelegate(VM& vm);

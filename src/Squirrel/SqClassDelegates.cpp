@@ -116,13 +116,6 @@ const NativeEntry INSTANCE_METHODS[] = {
     {"rawin", MemberRawIn, 2, "x"},         {"weakref", WeakRefOfSelf, 1, "x"}, {"tostring", ToText, 1, "x"},
 };
 
-template <size_t N>
-Value MakeDelegate(VM& vm, const NativeEntry (&entries)[N]) {
-    Value table = vm.NewTable();
-    RegisterNatives(vm, table, entries, N);
-    return table;
-}
-
 }  // namespace
 
 void RegisterClassDelegates(VM& vm) {

@@ -439,13 +439,6 @@ const NativeEntry WEAKREF_METHODS[] = {
     {"ref", WeakRefRef, 1, "w"}, {"weakref", AnyWeakRef, 1, "."}, {"tostring", AnyToString, 1, "."},
 };
 
-template <size_t N>
-Value MakeDelegate(VM& vm, const NativeEntry (&entries)[N]) {
-    Value table = vm.NewTable();
-    RegisterNatives(vm, table, entries, N);
-    return table;
-}
-
 }  // namespace
 
 void RegisterDefaultDelegates(VM& vm) {

@@ -163,6 +163,21 @@ void VM::Execute(size_t entryDepth, Value& result) {
     }
 }
 
+// One step of a foreach driven by the container's _nexti: it names the next key, null ends the loop.
+bool VM::ForeachByNexti(const Value& nexti, Value* r, int a) {
+    Value& container = r[a];
+    Value& position = r[a + 1];
+    Value next = CallMeta(nexti, container, &position, 1);
+    if (next.IsNull())
+        return false;
+    Value value;
+    GetOrRaise(container, next, value);
+    r[a + 2] = next;
+    r[a + 3] = value;
+    position = next;
+    return true;
+}
+
 bool VM::ForeachStep(Value* r, int a) {
     Value& container = r[a];
     Value& position = r[a + 1];
@@ -185,15 +200,7 @@ bool VM::ForeachStep(Value* r, int a) {
         Value mm;
         if (!FindMeta(container, META_NEXTI, mm))
             RaiseF("cannot iterate instance");
-        Value next = CallMeta(mm, container, &position, 1);
-        if (next.IsNull())
-            return false;
-        Value value;
-        GetOrRaise(container, next, value);
-        r[a + 2] = next;
-        r[a + 3] = value;
-        position = next;
-        return true;
+        return ForeachByNexti(mm, r, a);
     }
     case Type::Class: {
         int64_t at = container.As<Class>()->members->Next(position.IsInt() ? position.AsInt() : 0, r[a + 2], r[a + 3]);
@@ -204,17 +211,8 @@ bool VM::ForeachStep(Value* r, int a) {
     }
     case Type::Table: {
         Value mm;
-        if (FindMeta(container, META_NEXTI, mm)) {
-            Value next = CallMeta(mm, container, &position, 1);
-            if (next.IsNull())
-                return false;
-            Value value;
-            GetOrRaise(container, next, value);
-            r[a + 2] = next;
-            r[a + 3] = value;
-            position = next;
-            return true;
-        }
+        if (FindMeta(container, META_NEXTI, mm))
+            return ForeachByNexti(mm, r, a);
         int64_t at = container.As<Table>()->Next(position.IsInt() ? position.AsInt() : 0, r[a + 2], r[a + 3]);
         if (at < 0)
             return false;

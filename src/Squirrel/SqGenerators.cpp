@@ -121,9 +121,7 @@ const NativeEntry GENERATOR_METHODS[] = {
 }  // namespace
 
 void RegisterGeneratorDelegate(VM& vm) {
-    Value table = vm.NewTable();
-    RegisterNatives(vm, table, GENERATOR_METHODS, sizeof GENERATOR_METHODS / sizeof GENERATOR_METHODS[0]);
-    vm.DefaultDelegate(Type::Generator) = table;
+    vm.DefaultDelegate(Type::Generator) = MakeDelegate(vm, GENERATOR_METHODS);
 }
 
 }  // namespace sq

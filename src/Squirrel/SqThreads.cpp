@@ -195,9 +195,7 @@ const NativeEntry THREAD_FUNCTIONS[] = {
 }  // namespace
 
 void RegisterThreads(VM& vm) {
-    Value table = vm.NewTable();
-    RegisterNatives(vm, table, THREAD_METHODS, sizeof THREAD_METHODS / sizeof THREAD_METHODS[0]);
-    vm.DefaultDelegate(Type::Thread) = table;
+    vm.DefaultDelegate(Type::Thread) = MakeDelegate(vm, THREAD_METHODS);
     RegisterNatives(vm, vm.Root(), THREAD_FUNCTIONS, sizeof THREAD_FUNCTIONS / sizeof THREAD_FUNCTIONS[0]);
 }
 
