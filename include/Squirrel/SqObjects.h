@@ -88,6 +88,14 @@ public:
     // Iteration by position: returns the position after the slot it filled, or -1 at the end.
     int64_t Next(int64_t position, Value& key, Value& value) const;
     Table* Clone() const;
+    // Every stored key and value, by reference (free and dead nodes hold no object).
+    template <class F>
+    void ForEachSlot(F&& visit) const {
+        for (const Node& n : m_nodes) {
+            visit(n.key);
+            visit(n.value);
+        }
+    }
 
     Ref<Table> delegate;
 

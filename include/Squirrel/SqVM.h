@@ -110,6 +110,11 @@ public:
     const Value& Root() const { return m_root; }
     void SetRoot(const Value& root) { m_root = root; }
     const Value& Consts() const { return m_consts; }
+    // Frees the objects only reachable from each other (reference cycles); returns how many were freed.
+    // Release hooks of the freed native instances run after all of them are gone.
+    size_t CollectGarbage();
+    // The unreachable objects, kept alive in a new array; null when there are none.
+    Value ResurrectUnreachable();
     // Instructions left before the running script is stopped with an error; negative: unlimited.
     void SetInstructionBudget(int64_t budget) { m_budget = budget; }
 
@@ -166,6 +171,7 @@ public:
     bool Reserve(size_t size);
 
 private:
+    std::vector<Object*> FindUnreachable();
     void CallAt(const Value& function, size_t base, int nargs, Value& result);
     void EnterClosure(Closure* closure, size_t base, int nargs, int resultReg);
     void CallNative(NativeClosure* native, size_t base, int nargs, Value& result);
@@ -210,5 +216,7 @@ private:
 
 // Registers print, error, type, array, assert and the default delegates of the built-in types.
 void RegisterBaseLibrary(VM& vm);
+// Drops every reference an object holds, as when it is freed in a cycle.
+void ClearReferences(Object* o);
 
 }  // namespace sq

@@ -31,5 +31,6 @@ void RegisterDefaultDelegates(VM& vm);
 void RegisterClassDelegates(VM& vm);
 void RegisterGeneratorDelegate(VM& vm);
 void RegisterThreads(VM& vm);
+void RegisterCollector(VM& vm);
 
 }  // namespace sq

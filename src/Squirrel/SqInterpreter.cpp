@@ -397,10 +397,11 @@ L_CLOSURE: {
     NEXT();
 L_RETURN:
 L_RETURNNULL: {
-    Value ret = i.op == OP_RETURN ? std::move(R[i.a]) : Value();
+    // A captured register keeps its value: the outer closing over it copies it below.
+    bool capturing = !m_openOuters.empty() && m_openOuters.back()->index >= f->base;
+    Value ret = i.op != OP_RETURN ? Value() : capturing ? Value(R[i.a]) : std::move(R[i.a]);
     int resultReg = f->resultReg;
-    if ((m_traps.empty() || m_traps.back().frameIndex + 1 < m_frames.size()) &&
-        (m_openOuters.empty() || m_openOuters.back()->index < f->base)) {
+    if ((m_traps.empty() || m_traps.back().frameIndex + 1 < m_frames.size()) && !capturing) {
         for (Value *p = R, *end = R + cl->proto->stackSize; p < end; ++p)
             p->SetNull();
         m_frames.pop_back();

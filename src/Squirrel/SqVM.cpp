@@ -36,48 +36,8 @@ VM::~VM() {
         AddRef(o);
         alive.push_back(o);
     }
-    for (Object* o : alive) {
-        switch (o->type) {
-        case Type::Table:
-            static_cast<Table*>(o)->Clear();
-            static_cast<Table*>(o)->delegate = nullptr;
-            break;
-        case Type::Array: static_cast<Array*>(o)->items.clear(); break;
-        case Type::Closure: {
-            Closure* c = static_cast<Closure*>(o);
-            c->outers.clear();
-            c->defaults.clear();
-            c->env = Value();
-            c->baseClass = nullptr;
-            break;
-        }
-        case Type::NativeClosure: static_cast<NativeClosure*>(o)->freeVars.clear(); break;
-        case Type::Outer: static_cast<Outer*>(o)->closed = Value(); break;
-        case Type::Class: {
-            Class* c = static_cast<Class*>(o);
-            c->base = nullptr;
-            c->classAttributes = Value();
-            break;
-        }
-        case Type::Instance: static_cast<Instance*>(o)->cls = nullptr; break;
-        case Type::Thread: {
-            Thread* t = static_cast<Thread*>(o);
-            t->CloseOuters();
-            t->stack.clear();
-            t->frames.clear();
-            t->function = Value();
-            break;
-        }
-        case Type::Generator: {
-            Generator* g = static_cast<Generator*>(o);
-            g->CloseOuters();
-            g->registers.clear();
-            g->closure = nullptr;
-            break;
-        }
-        default: break;
-        }
-    }
+    for (Object* o : alive)
+        ClearReferences(o);
     m_stack.clear();
     m_root = Value();
     m_consts = Value();
