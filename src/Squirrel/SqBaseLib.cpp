@@ -116,6 +116,7 @@ void RegisterBaseLibrary(VM& vm) {
     VM::RawSet(vm.Root(), vm.MakeString("_version_"), vm.MakeString("Squirrel 3.1 (kestro)"));
     VM::RawSet(vm.Root(), vm.MakeString("_versionnumber_"), Value(int64_t(310)));
     RegisterDefaultDelegates(vm);
+    RegisterMathLibrary(vm);
 }
 
 }  // namespace sq

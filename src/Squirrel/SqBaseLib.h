@@ -31,5 +31,7 @@ void RegisterDefaultDelegates(VM& vm);
 void RegisterClassDelegates(VM& vm);
 void RegisterGeneratorDelegate(VM& vm);
 void RegisterThreads(VM& vm);
+void RegisterMathLibrary(VM& vm);
+void RegisterStringLibrary(VM& vm);
 
 }  // namespace sq
