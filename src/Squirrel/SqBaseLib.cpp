@@ -117,6 +117,7 @@ void RegisterBaseLibrary(VM& vm) {
     VM::RawSet(vm.Root(), vm.MakeString("_versionnumber_"), Value(int64_t(310)));
     RegisterDefaultDelegates(vm);
     RegisterMathLibrary(vm);
+    RegisterStringLibrary(vm);
 }
 
 }  // namespace sq
