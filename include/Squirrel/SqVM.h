@@ -97,6 +97,7 @@ public:
     const Value& LastError() const { return m_error; }
     const std::vector<StackInfo>& ErrorStack() const { return m_errorStack; }
     std::vector<StackInfo> StackInfos() const;
+    Value CallingFunction() const;  // for natives: the function that called the running native, or null
     void SetCompileErrorHandler(std::function<void(const CompileError&)> handler) { m_compileHandler = std::move(handler); }
     void SetRuntimeErrorHandler(std::function<void(VM&, const Value&, const std::vector<StackInfo>&)> handler) {
         m_runtimeHandler = std::move(handler);
@@ -110,7 +111,15 @@ public:
     const Value& Root() const { return m_root; }
     void SetRoot(const Value& root) { m_root = root; }
     const Value& Consts() const { return m_consts; }
-    // Instructions left before the running script is stopped with an error; negative: unlimited.
+    void SetConsts(const Value& consts) { m_consts = consts; }
+    // Script functions given to seterrorhandler()/setdebughook(); null when unset. A script error handler
+    // replaces the runtime error handler above for errors no script caught.
+    const Value& ScriptErrorHandler() const { return m_scriptErrorHandler; }
+    void SetScriptErrorHandler(const Value& handler) { m_scriptErrorHandler = handler; }
+    const Value& DebugHook() const { return m_debugHook; }
+    void SetDebugHook(const Value& hook) { m_debugHook = hook; }
+    // Instructions left before the running script is stopped with an error; negative: unlimited. Once
+    // exhausted it stays exhausted (a script that catches the error cannot run on) until set again.
     void SetInstructionBudget(int64_t budget) { m_budget = budget; }
 
     // Internal: used by the interpreter, compiler and the base library.
@@ -170,6 +179,7 @@ private:
     void EnterClosure(Closure* closure, size_t base, int nargs, int resultReg);
     void CallNative(NativeClosure* native, size_t base, int nargs, Value& result);
     void CollectErrorStack();
+    void ReportUncaughtError();
     void Execute(size_t entryDepth, Value& result);
     bool Run(size_t entryDepth, Value& result);
     bool HandleError(size_t entryDepth);
@@ -194,6 +204,9 @@ private:
     Value m_root;
     Value m_consts;
     Value m_error;
+    Value m_scriptErrorHandler;
+    Value m_debugHook;
+    bool m_inScriptErrorHandler = false;
     bool m_errorStackCollected = false;
     std::vector<StackInfo> m_errorStack;
     Value m_defaultDelegates[TYPE_COUNT];

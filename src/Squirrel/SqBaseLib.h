@@ -32,6 +32,7 @@ void RegisterClassDelegates(VM& vm);
 void RegisterGeneratorDelegate(VM& vm);
 void RegisterThreads(VM& vm);
 void RegisterMathLibrary(VM& vm);
+void RegisterDebugFunctions(VM& vm);
 int FormatString(VM& vm);  // the string library's format()
 void RegisterStringLibrary(VM& vm);
 

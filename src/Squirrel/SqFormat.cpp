@@ -1,5 +1,5 @@
 // format(): printf-style conversions, each checked against the type of its argument before it is formatted.
-#include <cinttypes>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -70,38 +70,45 @@ void AppendPadded(std::string& out, std::string_view text, const Conversion& c) 
 
 bool IsNumber(const Value& v) { return v.type() == Type::Integer || v.type() == Type::Float; }
 
+bool IsIntegerLetter(char c) { return c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o'; }
+bool IsFloatLetter(char c) { return c == 'f' || c == 'F' || c == 'e' || c == 'E' || c == 'g' || c == 'G'; }
+
+// snprintf with a checked spec; the buffer fits the widest case (39 integer digits, 99 decimals, padding).
+template <typename T>
+void AppendPrinted(std::string& out, const std::string& spec, T value) {
+    char buffer[512];
+    int written = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    if (written > 0)
+        out.append(buffer, std::min(size_t(written), sizeof buffer - 1));
+}
+
 // Formats one argument; returns an error text or null.
 const char* FormatOne(const Conversion& c, const Value& arg, std::string& out) {
-    char buffer[512];  // widest case: a float's 39 integer digits plus 99 decimals plus padding
     std::string spec = c.spec;
-    switch (c.letter) {
-    case 'd': case 'i': case 'x': case 'X': case 'o': case 'u': case 'c':
+    if (IsIntegerLetter(c.letter)) {
         if (!IsNumber(arg))
             return "integer expected for the specified format";
-        if (c.letter == 'c') {
-            spec += 'c';
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), int(uint8_t(arg.ToInt())));
-        } else {
-            spec += "ll";
-            spec += c.letter;
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(arg.ToInt()));
-        }
-        break;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+        if (c.letter == 'd' || c.letter == 'i' || c.letter == 'u')  // '#' is only defined for o, x and X
+            spec.erase(std::remove(spec.begin(), spec.end(), '#'), spec.end());
+        AppendPrinted(out, spec + "ll" + c.letter, static_cast<long long>(arg.ToInt()));
+    } else if (IsFloatLetter(c.letter)) {
         if (!IsNumber(arg))
             return "float expected for the specified format";
-        spec += c.letter;
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), double(arg.ToFloat()));
-        break;
-    case 's':
+        AppendPrinted(out, spec + c.letter, double(arg.ToFloat()));
+    } else if (c.letter == 'c') {
+        if (!IsNumber(arg))
+            return "integer expected for the specified format";
+        Conversion oneByte = c;  // padded like a string, so a NUL byte is kept
+        oneByte.precision = -1;
+        char byte = char(uint8_t(arg.ToInt()));
+        AppendPadded(out, std::string_view(&byte, 1), oneByte);
+    } else if (c.letter == 's') {
         if (arg.type() != Type::String)
             return "string expected for the specified format";
         AppendPadded(out, arg.As<String>()->View(), c);
-        return nullptr;
-    default:
+    } else {
         return "invalid format";
     }
-    out += buffer;
     return nullptr;
 }
 

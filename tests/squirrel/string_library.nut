@@ -19,7 +19,8 @@ foreach (f in formats)
 print(show(format("%s=%d (%.2f)", "x", 3, 0.25)) + "\n");
 print(show(format("no conversions")) + "\n");
 print(show(format("extra args ignored: %d", 1, 2, 3)) + "\n");
-print(format("nul %s kept", "a\x00b").len() + "\n");
+print(format("nul %s kept", "a\x00b").len() + " " + format("%c", 0).len() + " " + format("%3c|", 0).len() + "\n");
+print(format("%#d %#5i|", 5, 6) + "\n");
 
 local badFormats = [
     ["%d", ["x"]], ["%f", [null]], ["%s", [5]], ["%c", [[]]], ["%d %d", [1]], ["%s", []], ["%", [1]],
