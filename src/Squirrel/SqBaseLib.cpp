@@ -134,6 +134,7 @@ void RegisterBaseLibrary(VM& vm) {
     RegisterMathLibrary(vm);
     RegisterStringLibrary(vm);
     RegisterDebugFunctions(vm);
+    RegisterSystemLibrary(vm);
 }
 
 }  // namespace sq

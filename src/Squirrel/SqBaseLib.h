@@ -33,6 +33,7 @@ void RegisterGeneratorDelegate(VM& vm);
 void RegisterThreads(VM& vm);
 void RegisterMathLibrary(VM& vm);
 void RegisterDebugFunctions(VM& vm);
+void RegisterSystemLibrary(VM& vm);
 int FormatString(VM& vm);  // the string library's format()
 void RegisterStringLibrary(VM& vm);
 
