@@ -135,6 +135,7 @@ void RegisterBaseLibrary(VM& vm) {
     RegisterStringLibrary(vm);
     RegisterDebugFunctions(vm);
     RegisterSystemLibrary(vm);
+    RegisterBlobLibrary(vm);
 }
 
 }  // namespace sq

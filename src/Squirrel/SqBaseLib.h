@@ -34,6 +34,7 @@ void RegisterThreads(VM& vm);
 void RegisterMathLibrary(VM& vm);
 void RegisterDebugFunctions(VM& vm);
 void RegisterSystemLibrary(VM& vm);
+void RegisterBlobLibrary(VM& vm);
 int FormatString(VM& vm);  // the string library's format()
 void RegisterStringLibrary(VM& vm);
 
