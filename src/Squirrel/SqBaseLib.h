@@ -35,6 +35,7 @@ void RegisterMathLibrary(VM& vm);
 void RegisterDebugFunctions(VM& vm);
 void RegisterSystemLibrary(VM& vm);
 void RegisterBlobLibrary(VM& vm);
+void RegisterRegexpClass(VM& vm);
 int FormatString(VM& vm);  // the string library's format()
 void RegisterStringLibrary(VM& vm);
 

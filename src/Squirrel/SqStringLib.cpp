@@ -1,4 +1,5 @@
-// String library: format (SqFormat.cpp), the strips, split, escape, startswith and endswith.
+// String library: format (SqFormat.cpp), the strips, split, escape, startswith, endswith and the regexp
+// class (SqRegexpLib.cpp).
 #include <bitset>
 #include <cstdio>
 #include <string>
@@ -136,6 +137,7 @@ const NativeEntry STRINGS[] = {
 
 void RegisterStringLibrary(VM& vm) {
     RegisterNatives(vm, vm.Root(), STRINGS, sizeof STRINGS / sizeof STRINGS[0]);
+    RegisterRegexpClass(vm);
 }
 
 }  // namespace sq
