@@ -223,5 +223,8 @@ private:
 
 // Registers print, error, type, array, assert and the default delegates of the built-in types.
 void RegisterBaseLibrary(VM& vm);
+// The io library (file class, stdin/stdout/stderr, loadfile, dofile): not registered by default, only by
+// hosts whose scripts may touch the file system.
+void RegisterIoLibrary(VM& vm);
 
 }  // namespace sq

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SqBaseLib.h"
+#include "SqStreamElements.h"
 
 namespace sq {
 namespace {
@@ -123,41 +124,6 @@ bool WriteBytes(Blob& b, const void* data, size_t size) {
         std::memcpy(b.bytes.data() + b.pos, data, size);
     b.pos += size;
     return true;
-}
-
-size_t ElementSize(char type) {
-    switch (type) {
-    case 'c': case 'b': return 1;
-    case 's': case 'w': return 2;
-    case 'i': case 'f': return 4;
-    case 'l': case 'd': return 8;
-    default: return 0;
-    }
-}
-
-Value DecodeElement(char type, const uint8_t* p) {
-    switch (type) {
-    case 'c': { int8_t v; std::memcpy(&v, p, 1); return Value(int64_t(v)); }
-    case 'b': return Value(int64_t(p[0]));
-    case 's': { int16_t v; std::memcpy(&v, p, 2); return Value(int64_t(v)); }
-    case 'w': { uint16_t v; std::memcpy(&v, p, 2); return Value(int64_t(v)); }
-    case 'i': { int32_t v; std::memcpy(&v, p, 4); return Value(int64_t(v)); }
-    case 'f': { float v; std::memcpy(&v, p, 4); return Value(v); }
-    case 'l': { int64_t v; std::memcpy(&v, p, 8); return Value(v); }
-    default: { double v; std::memcpy(&v, p, 8); return Value(v); }
-    }
-}
-
-void EncodeElement(char type, const Value& v, uint8_t* p) {
-    int64_t i = v.ToInt();
-    switch (type) {
-    case 'c': case 'b': p[0] = uint8_t(i); break;
-    case 's': case 'w': { uint16_t x = uint16_t(i); std::memcpy(p, &x, 2); break; }
-    case 'i': { uint32_t x = uint32_t(i); std::memcpy(p, &x, 4); break; }
-    case 'f': { float x = v.ToFloat(); std::memcpy(p, &x, 4); break; }
-    case 'l': std::memcpy(p, &i, 8); break;
-    default: { double x = double(v.ToFloat()); std::memcpy(p, &x, 8); break; }
-    }
 }
 
 int ReadN(VM& vm) {
