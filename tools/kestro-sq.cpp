@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         source.erase(0, 3);
 
     sq::VM vm;
+    sq::RegisterIoLibrary(vm);
     vm.SetCompileErrorHandler([](const sq::CompileError& e) {
         std::fprintf(stderr, "%s line = (%d) column = (%d) : error %s\n", e.source.c_str(), e.line, e.column,
                      e.message.c_str());

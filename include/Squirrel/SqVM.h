@@ -97,6 +97,7 @@ public:
     const Value& LastError() const { return m_error; }
     const std::vector<StackInfo>& ErrorStack() const { return m_errorStack; }
     std::vector<StackInfo> StackInfos() const;
+    Value CallingFunction() const;  // for natives: the function that called the running native, or null
     void SetCompileErrorHandler(std::function<void(const CompileError&)> handler) { m_compileHandler = std::move(handler); }
     void SetRuntimeErrorHandler(std::function<void(VM&, const Value&, const std::vector<StackInfo>&)> handler) {
         m_runtimeHandler = std::move(handler);
@@ -115,7 +116,15 @@ public:
     size_t CollectGarbage();
     // The unreachable objects, kept alive in a new array; null when there are none.
     Value ResurrectUnreachable();
-    // Instructions left before the running script is stopped with an error; negative: unlimited.
+    void SetConsts(const Value& consts) { m_consts = consts; }
+    // Script functions given to seterrorhandler()/setdebughook(); null when unset. A script error handler
+    // replaces the runtime error handler above for errors no script caught.
+    const Value& ScriptErrorHandler() const { return m_scriptErrorHandler; }
+    void SetScriptErrorHandler(const Value& handler) { m_scriptErrorHandler = handler; }
+    const Value& DebugHook() const { return m_debugHook; }
+    void SetDebugHook(const Value& hook) { m_debugHook = hook; }
+    // Instructions left before the running script is stopped with an error; negative: unlimited. Once
+    // exhausted it stays exhausted (a script that catches the error cannot run on) until set again.
     void SetInstructionBudget(int64_t budget) { m_budget = budget; }
 
     // Internal: used by the interpreter, compiler and the base library.
@@ -176,6 +185,7 @@ private:
     void EnterClosure(Closure* closure, size_t base, int nargs, int resultReg);
     void CallNative(NativeClosure* native, size_t base, int nargs, Value& result);
     void CollectErrorStack();
+    void ReportUncaughtError();
     void Execute(size_t entryDepth, Value& result);
     bool Run(size_t entryDepth, Value& result);
     bool HandleError(size_t entryDepth);
@@ -200,6 +210,9 @@ private:
     Value m_root;
     Value m_consts;
     Value m_error;
+    Value m_scriptErrorHandler;
+    Value m_debugHook;
+    bool m_inScriptErrorHandler = false;
     bool m_errorStackCollected = false;
     std::vector<StackInfo> m_errorStack;
     Value m_defaultDelegates[TYPE_COUNT];
@@ -218,5 +231,8 @@ private:
 void RegisterBaseLibrary(VM& vm);
 // Drops every reference an object holds, as when it is freed in a cycle.
 void ClearReferences(Object* o);
+// The io library (file class, stdin/stdout/stderr, loadfile, dofile): not registered by default, only by
+// hosts whose scripts may touch the file system.
+void RegisterIoLibrary(VM& vm);
 
 }  // namespace sq

@@ -61,6 +61,18 @@ int GetConstTable(VM& vm) {
     return 1;
 }
 
+int SetConstTable(VM& vm) {
+    Value old = vm.Consts();
+    vm.SetConsts(vm.At(2));
+    vm.Push(old);
+    return 1;
+}
+
+int Callee(VM& vm) {
+    vm.Push(vm.CallingFunction());
+    return 1;
+}
+
 int CompileString(VM& vm) {
     std::string name = vm.Top() >= 3 ? vm.ToString(vm.At(3)) : "unnamedbuffer";
     Value closure;
@@ -82,6 +94,7 @@ int GetStackInfos(VM& vm) {
     VM::RawSet(t, vm.MakeString("func"), vm.MakeString(info.function));
     VM::RawSet(t, vm.MakeString("src"), vm.MakeString(info.source));
     VM::RawSet(t, vm.MakeString("line"), Value(int64_t(info.line)));
+    VM::RawSet(t, vm.MakeString("locals"), vm.NewTable());  // local names are not kept after compiling
     vm.Push(t);
     return 1;
 }
@@ -95,6 +108,8 @@ const NativeEntry GLOBALS[] = {
     {"getroottable", GetRootTable, 1, ""},
     {"setroottable", SetRootTable, 2, ".t"},
     {"getconsttable", GetConstTable, 1, ""},
+    {"setconsttable", SetConstTable, 2, ".t"},
+    {"callee", Callee, 1, ""},
     {"compilestring", CompileString, -2, ".ss"},
     {"getstackinfos", GetStackInfos, 2, ".n"},
 };
@@ -117,6 +132,11 @@ void RegisterBaseLibrary(VM& vm) {
     VM::RawSet(vm.Root(), vm.MakeString("_versionnumber_"), Value(int64_t(310)));
     RegisterDefaultDelegates(vm);
     RegisterCollector(vm);
+    RegisterMathLibrary(vm);
+    RegisterStringLibrary(vm);
+    RegisterDebugFunctions(vm);
+    RegisterSystemLibrary(vm);
+    RegisterBlobLibrary(vm);
 }
 
 }  // namespace sq

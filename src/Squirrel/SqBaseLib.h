@@ -32,5 +32,12 @@ void RegisterClassDelegates(VM& vm);
 void RegisterGeneratorDelegate(VM& vm);
 void RegisterThreads(VM& vm);
 void RegisterCollector(VM& vm);
+void RegisterMathLibrary(VM& vm);
+void RegisterDebugFunctions(VM& vm);
+void RegisterSystemLibrary(VM& vm);
+void RegisterBlobLibrary(VM& vm);
+void RegisterRegexpClass(VM& vm);
+int FormatString(VM& vm);  // the string library's format()
+void RegisterStringLibrary(VM& vm);
 
 }  // namespace sq

@@ -97,6 +97,7 @@ bool VM::Run(size_t entryDepth, Value& result) {
 #define BUDGET()                                               \
     do {                                                       \
         if (m_budget >= 0 && --m_budget < 0) {                 \
+            m_budget = 0;                                      \
             SAVEPC();                                          \
             RaiseF("the instruction budget is exhausted");     \
         }                                                      \

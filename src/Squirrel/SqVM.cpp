@@ -42,6 +42,8 @@ VM::~VM() {
     m_root = Value();
     m_consts = Value();
     m_error = Value();
+    m_scriptErrorHandler = Value();
+    m_debugHook = Value();
     for (Value& d : m_defaultDelegates)
         d = Value();
     for (Object* o : alive)
@@ -245,6 +247,15 @@ std::vector<StackInfo> VM::StackInfos() const {
     return infos;
 }
 
+Value VM::CallingFunction() const {
+    if (m_frames.size() < 2)
+        return Value();
+    const Frame& caller = m_frames[m_frames.size() - 2];
+    if (caller.closure)
+        return Value(static_cast<Object*>(caller.closure));
+    return caller.native ? Value(static_cast<Object*>(caller.native)) : Value();
+}
+
 void VM::Print(std::string_view text) {
     if (m_print)
         m_print(text);
@@ -293,13 +304,37 @@ bool VM::Call(const Value& function, const std::vector<Value>& args, Value* resu
     } catch (const ScriptThrow&) {
         if (!m_errorStackCollected)
             CollectErrorStack();
-        if (outermost && m_runtimeHandler)
-            m_runtimeHandler(*this, m_error, m_errorStack);
+        if (outermost)
+            ReportUncaughtError();
         return false;
     }
     if (result)
         *result = std::move(out);
     return true;
+}
+
+// The script's error handler gets the error as its argument; its own errors are dropped, and LastError()
+// and ErrorStack() keep describing the original error.
+void VM::ReportUncaughtError() {
+    if (m_scriptErrorHandler.IsNull() || m_inScriptErrorHandler) {
+        if (m_runtimeHandler)
+            m_runtimeHandler(*this, m_error, m_errorStack);
+        return;
+    }
+    Value handler = m_scriptErrorHandler;
+    Value error = m_error;
+    std::vector<StackInfo> stack = m_errorStack;
+    Value args[2] = {m_root, error};
+    Value ignored;
+    m_inScriptErrorHandler = true;
+    try {
+        CallValue(handler, args, 2, ignored);
+    } catch (const ScriptThrow&) {
+    }
+    m_inScriptErrorHandler = false;
+    m_error = std::move(error);
+    m_errorStack = std::move(stack);
+    m_errorStackCollected = true;
 }
 
 void VM::CallValue(const Value& function, const Value* args, int nargs, Value& result) {

@@ -187,3 +187,29 @@ TEST(SqVM, InstructionBudgetStopsEndlessLoops) {
     EXPECT_FALSE(host.Run("while (true) {}"));
     EXPECT_EQ(host.runtimeError, "the instruction budget is exhausted");
 }
+
+// A script must not outlive its budget by catching the error or by running more code in an error handler.
+TEST(SqVM, ExhaustedBudgetStaysExhausted) {
+    const char* escapes[] = {
+        "try { while (true) {} } catch (e) {} while (true) {}",
+        "seterrorhandler(function(e) { while (true) {} }); while (true) {}",
+    };
+    for (const char* source : escapes) {
+        ScriptHost host;
+        host.vm.SetInstructionBudget(10000);
+        EXPECT_FALSE(host.Run(source)) << source;
+    }
+}
+
+TEST(SqVM, ScriptErrorHandlerReplacesHostHandlerAndKeepsTheError) {
+    ScriptHost host;
+    EXPECT_FALSE(host.Run("seterrorhandler(function(e) { ::seen <- e; throw \"inner\"; }); throw \"outer\";"));
+    EXPECT_EQ(host.runtimeError, "");
+    EXPECT_EQ(host.vm.ToString(host.Global("seen")), "outer");
+    EXPECT_EQ(host.vm.ToString(host.vm.LastError()), "outer");
+    ASSERT_FALSE(host.vm.ErrorStack().empty());
+    EXPECT_EQ(host.vm.ErrorStack()[0].function, "main");
+
+    EXPECT_FALSE(host.Run("seterrorhandler(null); throw \"again\";"));
+    EXPECT_EQ(host.runtimeError, "again");
+}
