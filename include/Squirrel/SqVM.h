@@ -191,6 +191,8 @@ private:
     bool HandleError(size_t entryDepth);
     void PopFrame();
     void CloseOuters(size_t level);
+    // Releases the values a finished call left from base up and puts the top back where it was.
+    void DropCallArea(size_t base, size_t savedTop);
     Outer* FindOuter(size_t index);
     bool ForeachStep(Value* r, int a);
     bool ForeachByNexti(const Value& nexti, Value* r, int a);

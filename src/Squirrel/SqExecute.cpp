@@ -59,9 +59,7 @@ void VM::CallNative(NativeClosure* native, size_t base, int nargs, Value& result
     m_top = base + size_t(nargs);
     m_currentNative = native;
     auto restore = [&] {
-        for (size_t i = base; i < m_top; ++i)
-            m_stack[i] = Value();
-        m_top = savedTop;
+        DropCallArea(base, savedTop);
         m_apiBase = savedApiBase;
         m_currentNative = savedNative;
         m_frames.pop_back();

@@ -10,6 +10,13 @@
 
 namespace sq {
 namespace {
+
+// The array item a numeric key names; null when the key is out of range.
+Value* ArraySlot(const Value& array, const Value& key) {
+    auto& items = array.As<Array>()->items;
+    int64_t i = key.ToInt();
+    return i >= 0 && size_t(i) < items.size() ? &items[size_t(i)] : nullptr;
+}
 constexpr int MAX_DELEGATE_CHAIN = 64;
 }
 
@@ -64,10 +71,8 @@ bool VM::RawGet(const Value& object, const Value& key, Value& out) {
         return false;
     }
     if (object.type() == Type::Array && key.IsNumber()) {
-        auto& items = object.As<Array>()->items;
-        int64_t i = key.ToInt();
-        if (i >= 0 && size_t(i) < items.size()) {
-            out = items[size_t(i)];
+        if (Value* item = ArraySlot(object, key)) {
+            out = *item;
             return true;
         }
     }
@@ -82,10 +87,8 @@ bool VM::RawSet(const Value& object, const Value& key, const Value& value) {
         return true;
     }
     if (object.type() == Type::Array && key.IsNumber()) {
-        auto& items = object.As<Array>()->items;
-        int64_t i = key.ToInt();
-        if (i >= 0 && size_t(i) < items.size()) {
-            items[size_t(i)] = value;
+        if (Value* item = ArraySlot(object, key)) {
+            *item = value;
             return true;
         }
     }
@@ -127,13 +130,10 @@ bool VM::GetInternal(const Value& object, const Value& key, Value& out, bool raw
     }
     case Type::Array:
         if (key.IsNumber()) {
-            auto& items = object.As<Array>()->items;
-            int64_t i = key.ToInt();
-            if (i >= 0 && size_t(i) < items.size()) {
-                out = items[size_t(i)];
-                return true;
-            }
-            return false;
+            Value* item = ArraySlot(object, key);
+            if (item)
+                out = *item;
+            return item != nullptr;
         }
         break;
     case Type::String:
@@ -212,10 +212,8 @@ void VM::SetOrRaise(const Value& object, const Value& key, const Value& value) {
     }
     case Type::Array:
         if (key.IsNumber()) {
-            auto& items = object.As<Array>()->items;
-            int64_t i = key.ToInt();
-            if (i >= 0 && size_t(i) < items.size()) {
-                items[size_t(i)] = value;
+            if (Value* item = ArraySlot(object, key)) {
+                *item = value;
                 return;
             }
         }

@@ -77,15 +77,11 @@ void VM::WakeUpThread(Thread* t, const Value& value, Value& result) {
     } catch (const ScriptThrow&) {
         --m_nativeNesting;
         t->state = Thread::State::Idle;
-        for (size_t i = base; i < m_top; ++i)
-            m_stack[i] = Value();
-        m_top = savedTop;
+        DropCallArea(base, savedTop);
         throw;
     }
     --m_nativeNesting;
-    for (size_t i = base; i < m_top; ++i)
-        m_stack[i] = Value();
-    m_top = savedTop;
+    DropCallArea(base, savedTop);
     if (t->state == Thread::State::Running)
         t->state = Thread::State::Idle;
 }

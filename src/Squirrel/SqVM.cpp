@@ -353,15 +353,11 @@ void VM::CallValue(const Value& function, const Value* args, int nargs, Value& r
         CallAt(function, base, nargs, result);
     } catch (const ScriptThrow&) {
         --m_nativeNesting;
-        for (size_t i = base; i < m_top; ++i)
-            m_stack[i] = Value();
-        m_top = savedTop;
+        DropCallArea(base, savedTop);
         throw;
     }
     --m_nativeNesting;
-    for (size_t i = base; i < m_top; ++i)
-        m_stack[i] = Value();
-    m_top = savedTop;
+    DropCallArea(base, savedTop);
 }
 
 // Calls the value with `nargs` arguments already at stack[base..]; runs scripts to completion.
@@ -396,6 +392,12 @@ void VM::CallAt(const Value& function, size_t base, int nargs, Value& result) {
     default: break;
     }
     RaiseF("attempt to call '%s'", TypeName(function.type()));
+}
+
+void VM::DropCallArea(size_t base, size_t savedTop) {
+    for (size_t i = base; i < m_top; ++i)
+        m_stack[i] = Value();
+    m_top = savedTop;
 }
 
 }  // namespace sq
