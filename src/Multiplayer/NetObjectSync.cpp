@@ -21,8 +21,10 @@ public:
         size_t limit = m_Length + MAX_ELEMENT_RECORD_SIZE;
         count = std::min(count, limit > m_Position ? limit - m_Position : 0);
         size_t real = m_Position < m_Length ? std::min(count, m_Length - m_Position) : 0;
-        std::memcpy(pDest, m_pData + m_Position, real);
-        std::memset(static_cast<uint8_t*>(pDest) + real, 0, count - real);
+        if (real > 0)  // an empty record has no bytes to point at
+            std::memcpy(pDest, m_pData + m_Position, real);
+        if (count > real)
+            std::memset(static_cast<uint8_t*>(pDest) + real, 0, count - real);
         m_Position += count;
         return count;
     }
