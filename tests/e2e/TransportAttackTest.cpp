@@ -85,7 +85,9 @@ TEST_P(TransportAttackTest, ThousandsOfPeersFromOneAddress) {
     CRawPeers& flood = *m_Attackers.back();
     ASSERT_TRUE(flood.IsOpen());
     size_t mostAtOnce = 0;
-    for (int round = 0; round < 80 && (round < 30 || flood.m_Connects <= CONNECT_LOG_LINES_PER_WINDOW); ++round) {
+    // Peers the server ignored keep retrying until ENet gives up on them (5 to 30 s, longer on a
+    // loaded machine); only then can their slots connect again, so allow up to a minute.
+    for (int round = 0; round < 600 && (round < 30 || flood.m_Connects <= CONNECT_LOG_LINES_PER_WINDOW); ++round) {
         bob->WaitFor([] { return false; }, 100, [&] { Pump(bob.get()); });
         mostAtOnce = std::max(mostAtOnce, flood.CountConnected());
         if (round % 5 == 4)
