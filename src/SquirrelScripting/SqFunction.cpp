@@ -11,6 +11,23 @@
 
 using namespace Ferrox3D;
 
+namespace {
+
+// The engine passes what it has: extra arguments are dropped and missing ones (without a default)
+// are null, as in the other languages, so a handler may declare only the parameters it uses.
+void FitArguments(const sq::Value& function, std::vector<sq::Value>& args) {
+    if (function.type() != sq::Type::Closure)
+        return;
+    const sq::FuncProto& proto = *function.As<sq::Closure>()->proto;
+    size_t required = static_cast<size_t>(proto.nparams - proto.ndefaults);
+    if (args.size() > static_cast<size_t>(proto.nparams) && !proto.varargs)
+        args.resize(static_cast<size_t>(proto.nparams));
+    else if (args.size() < required)
+        args.resize(required);
+}
+
+}  // namespace
+
 CSqFunction::CSqFunction(CSqScriptEnvironment* pEnvironment, tSquirrelStrongReference function)
     : m_pEnvironment(pEnvironment), m_Function(std::move(function)) {}
 
@@ -29,6 +46,7 @@ bool CSqFunction::Call(CArgumentArray* pArguments, CReturnValue* pResult) {
     args.push_back(m_pEnvironment ? m_pEnvironment->GetRoot() : pScripting->GetSharedRoot());
     for (size_t i = 0; i < count; ++i)
         args.push_back(SqValues::ToSquirrel(*pScripting, pArguments->GetAt(i)));
+    FitArguments(m_Function.Get(), args);
     sq::Value result;
     if (!pScripting->Call(m_pEnvironment, m_Function.Get(), args, pResult ? &result : nullptr))
         return false;

@@ -16,6 +16,8 @@ const char* const UNSAFE_SLOTS[] = {"file", "system", "remove", "rename", "loadf
 
 int RefuseFiles(sq::VM& vm) { return vm.Throw("files cannot be opened by resources"); }
 
+int Dummy(sq::VM&) { return 0; }
+
 }  // namespace
 
 CSqScripting::CSqScripting(CScripting* pScripting)
@@ -34,6 +36,9 @@ CSqScripting::CSqScripting(CScripting* pScripting)
             self->ReportRuntimeError(error, stack);
     });
     sq::RegisterIoLibrary(vm);
+    sq::Value dummy;
+    if (!sq::VM::RawGet(vm.Root(), vm.MakeString("dummy"), dummy))  // does nothing; scripts may expect it
+        sq::VM::RawSet(vm.Root(), vm.MakeString("dummy"), vm.NewNative(Dummy, "dummy"));
     RemoveUnsafeSlots();
     m_SharedRoot = vm.Root();
     m_SharedConsts = vm.Consts();

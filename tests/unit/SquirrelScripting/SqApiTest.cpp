@@ -1,5 +1,6 @@
 // The published script API seen from Squirrel: conversions, classes, namespaces, objects and collections.
 #include "SqTestFixture.h"
+#include "Engine/LastError.h"
 
 using namespace SqApi;
 
@@ -41,7 +42,7 @@ TEST_F(SqApiTest, SquirrelValuesBecomeEngineValues) {
 }
 
 TEST_F(SqApiTest, EngineValuesBecomeSquirrelValues) {
-    EXPECT_TRUE(RunSq(Environment("values"), R"(
+    EXPECT_TRUE(RunSq(Environment("values"), R"SQ(
         assert(sample("bool") == true)
         local s = sample("string")
         assert(typeof s == "string" && s.len() == 3 && s[1] == 0)
@@ -62,11 +63,11 @@ TEST_F(SqApiTest, EngineValuesBecomeSquirrelValues) {
         local t = {}
         assert(echo(t) == t)  // a table handed to a native comes back as itself
         assert(describe(sample("string")) == "string:a\x00b")
-    )")) << m_Log.All();
+    )SQ")) << m_Log.All();
 }
 
 TEST_F(SqApiTest, ClassesMethodsAndProperties) {
-    EXPECT_TRUE(RunSq(Environment("classes"), R"(
+    EXPECT_TRUE(RunSq(Environment("classes"), R"SQ(
         local d = Dog("rex")
         assert(d.speak() == "woof" && d.fetch(5) == 5 && d.name == "rex" && d.legs == 4)
         d.name = "max"
@@ -80,23 +81,23 @@ TEST_F(SqApiTest, ClassesMethodsAndProperties) {
         assert(fails(@() Dog.fetch.call(Animal("a"), 1)) == "Dog expected for 'this'")
         assert(fails(@() Animal(1)) == "Expected string for argument 1")
         assert(fails(@() compilestring("class Mine extends Animal {}")()) == "this class cannot be inherited")
-        assert(fails(@() Function()) == "this class has no constructor")
-    )")) << m_Log.All();
+        assert(fails(@() reflection.Function()) == "this class has no constructor")
+    )SQ")) << m_Log.All();
 }
 
 TEST_F(SqApiTest, CloningCopiesValuesButNotElements) {
-    EXPECT_TRUE(RunSq(Environment("clone"), R"(
+    EXPECT_TRUE(RunSq(Environment("clone"), R"SQ(
         local v = sample("vec3")
         local c = clone v
         assert(c != v && c instanceof Vec3 && describe(c) == "vector3:1,2,3")
         local e = null
         try { clone held() } catch (err) { e = err }
         assert(e == "instances of this class cannot be cloned", e)
-    )")) << m_Log.All();
+    )SQ")) << m_Log.All();
 }
 
 TEST_F(SqApiTest, NativeConstructorsMustMakeAFreshObject) {
-    EXPECT_TRUE(RunSq(Environment("constructors"), R"(
+    EXPECT_TRUE(RunSq(Environment("constructors"), R"SQ(
         local function fails(f) { try { f(); } catch (e) { return e; } return null; }
         assert(fails(Broken) == "the constructor returned no object")
         local h = held()
@@ -104,11 +105,11 @@ TEST_F(SqApiTest, NativeConstructorsMustMakeAFreshObject) {
         assert(held() == h && h.name == "held")
         local v = Vec3()
         assert(fails(@() v.constructor()) == "the instance is bound to an object already")
-    )")) << m_Log.All();
+    )SQ")) << m_Log.All();
 }
 
 TEST_F(SqApiTest, NamespacesPropertiesAndDefines) {
-    EXPECT_TRUE(RunSq(Environment("ns"), R"(
+    EXPECT_TRUE(RunSq(Environment("ns"), R"SQ(
         local function fails(f) { try { f(); } catch (e) { return e; } return null; }
         assert(tools.twice(4) == 8 && t.twice(5) == 10 && t == tools)
         counter = 2
@@ -122,7 +123,7 @@ TEST_F(SqApiTest, NamespacesPropertiesAndDefines) {
         tools.extra <- function() { return mine + twice(1) }
         assert(mine == 7 && tools.extra() == 9)  // a namespace as "this" still reaches the globals
         assert(NEG_ONE == -1 && ALL_BITS == 4294967295)
-    )")) << m_Log.All();
+    )SQ")) << m_Log.All();
     EXPECT_EQ(m_Api.m_Counter, 3);
 }
 
@@ -140,17 +141,17 @@ TEST_F(SqApiTest, GlobalsAndConstantsStayInTheirResource) {
 TEST_F(SqApiTest, ObjectsKeepOneInstanceAndAreReleasedByCollections) {
     CSqScriptEnvironment* env = Environment("gc");
     int liveBefore = CAnimal::s_Live;
-    ASSERT_TRUE(RunSq(env, R"(
+    ASSERT_TRUE(RunSq(env, R"SQ(
         local h = held()
         assert(h == held() && h == sample("object"))
         local ring = {dog = Dog("cyclic"), owner = h}
         ring.self <- ring
         ring = null
         collectgarbage()
-        kept <- Dog("kept")
+        kept <- [held(), Dog("kept")]
         local cycle = [held()]
         cycle.append(cycle)
-    )")) << m_Log.All();
+    )SQ")) << m_Log.All();
     m_Squirrel.CollectGarbage();
     EXPECT_GT(m_Api.m_pHeld->GetRefCount(), 1);  // the script's instance while it is referenced
     ASSERT_TRUE(RunSq(env, "kept = null; collectgarbage()")) << m_Log.All();
@@ -166,14 +167,14 @@ TEST_F(SqApiTest, ObjectDestroyedByTheEngineIsNeverReached) {
     sq::VM& vm = m_Squirrel.GetVM();
     ASSERT_TRUE(vm.NewSlot(env->GetRoot(), vm.MakeString("victim"), m_Squirrel.ObjectValue(victim)));
     victim->Obliterate();  // the instance's reference notwithstanding
-    EXPECT_TRUE(RunSq(env, R"(
+    EXPECT_TRUE(RunSq(env, R"SQ(
         local e = null
         try { victim.name } catch (err) { e = err }
         assert(e == "'this' is null", e)
         assert(describe(victim) == "nil")
         victim = null
         collectgarbage()
-    )")) << m_Log.All();
+    )SQ")) << m_Log.All();
 }
 
 TEST_F(SqApiTest, EngineCallsGetResultsAndRunInTheirResource) {

@@ -8,6 +8,7 @@ namespace {
 
 class SqEnvironmentTest : public ::testing::Test {
 protected:
+    SqEnvironmentTest() { EXPECT_TRUE(m_Squirrel.DefineClasses()); }
     ~SqEnvironmentTest() override {
         for (CSqScriptEnvironment* env : m_Environments)
             env->Destroy();
@@ -33,7 +34,6 @@ protected:
 };
 
 TEST_F(SqEnvironmentTest, RootHoldsTheLibrarySubsetAndTheApi) {
-    ASSERT_TRUE(m_Squirrel.DefineClasses());
     const std::set<std::string> expected = {
         "seterrorhandler", "setdebughook", "enabledebuginfo", "getstackinfos", "getroottable", "setroottable",
         "getconsttable", "setconsttable", "assert", "print", "error", "compilestring", "newthread", "suspend",
@@ -43,8 +43,8 @@ TEST_F(SqEnvironmentTest, RootHoldsTheLibrarySubsetAndTheApi) {
         "ceil", "exp", "srand", "rand", "fabs", "abs", "RAND_MAX", "PI", "clock", "time", "date", "regexp",
         "format", "strip", "lstrip", "rstrip", "split", "escape", "startswith", "endswith", "stdout", "stdin",
         "stderr",
-        // an empty script API still has its built-in namespaces and the function class
-        "reflection", "module", "Function"};
+        // an empty script API still has its built-in namespaces
+        "reflection", "module"};
     std::set<std::string> keys = RootKeys(Environment("subset"));
     std::set<std::string> missing, extra;
     for (const std::string& name : expected)
@@ -58,8 +58,7 @@ TEST_F(SqEnvironmentTest, RootHoldsTheLibrarySubsetAndTheApi) {
 }
 
 TEST_F(SqEnvironmentTest, FilesAndProgramsAreOutOfReach) {
-    ASSERT_TRUE(m_Squirrel.DefineClasses());
-    EXPECT_TRUE(RunSq(Environment("files"), R"(
+    EXPECT_TRUE(RunSq(Environment("files"), R"SQ(
         local root = getroottable()
         foreach (name in ["file", "system", "remove", "rename", "loadfile", "dofile", "writeclosuretofile"])
             assert(!root.rawin(name), name)
@@ -69,7 +68,7 @@ TEST_F(SqEnvironmentTest, FilesAndProgramsAreOutOfReach) {
         class Sneaky extends (stdout.getclass()) {}
         try { Sneaky("/tmp/kestro-sq-escape", "w") } catch (err) { e = err + "!" }
         assert(e == "files cannot be opened by resources!", e)
-    )")) << m_Log.All();
+    )SQ")) << m_Log.All();
 }
 
 struct tErrorCase {
@@ -79,7 +78,6 @@ struct tErrorCase {
 };
 
 TEST_F(SqEnvironmentTest, ErrorsAreLoggedWithSourceLineAndStack) {
-    ASSERT_TRUE(m_Squirrel.DefineClasses());
     const tErrorCase cases[] = {
         {"syntax", "local a = 1\nlocal = 2\n", {"sqvm: 'syntax.nut' (Ln:2 Col:"}},
         {"runtime", "local a = 1\n\nthrow \"boom\"\n",

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(SqEventTest, HandlersRunInOrderAndAFailingOneStopsOnlyItself) {
-    ASSERT_TRUE(RunSq(m_pEnvironment, R"(
+    ASSERT_TRUE(RunSq(m_pEnvironment, R"SQ(
         local log = []
         assert(addEvent("OnTest", 2))
         assert(addEventHandler("OnTest", function(event, a, b) {
@@ -56,13 +56,13 @@ TEST_F(SqEventTest, HandlersRunInOrderAndAFailingOneStopsOnlyItself) {
         local e = null
         try { triggerEvent("NoSuchEvent") } catch (err) { e = err }
         assert(e == "Event 'NoSuchEvent' doesn't exist", e)
-    )", "events.nut")) << m_Log.All();
+    )SQ", "events.nut")) << m_Log.All();
     EXPECT_TRUE(m_Log.Contains("sqvm: handler failure.")) << m_Log.All();
     EXPECT_TRUE(m_Log.Contains("events.nut line [9]")) << m_Log.All();
 }
 
 TEST_F(SqEventTest, EngineEventsReachSquirrelWithConvertedArguments) {
-    ASSERT_TRUE(RunSq(m_pEnvironment, R"(
+    ASSERT_TRUE(RunSq(m_pEnvironment, R"SQ(
         received <- null
         addEventHandler("OnEngine", function(event, element, position, data) {
             received = {element = element, x = position.x, name = data.name, count = data.list.len()}
@@ -71,7 +71,7 @@ TEST_F(SqEventTest, EngineEventsReachSquirrelWithConvertedArguments) {
             local t = null
             return t.field  // fails inside the engine's dispatch
         })
-    )", "events.nut")) << m_Log.All();
+    )SQ", "events.nut")) << m_Log.All();
     Strong<CArgumentArray> args = Strong<CArgumentArray>::Adopt(new CArgumentArray());
     args->AddObject(m_Api.m_pHeld);
     args->AddVector3D(CVector3D(7, 8, 9));
@@ -85,10 +85,10 @@ TEST_F(SqEventTest, EngineEventsReachSquirrelWithConvertedArguments) {
     EXPECT_TRUE(m_pEngineEvent->Trigger(args));
     EXPECT_TRUE(m_Log.Contains("sqvm: the index 'field' does not exist.")) << m_Log.All();
     EXPECT_TRUE(m_Log.Contains("events.nut line [8]")) << m_Log.All();
-    EXPECT_TRUE(RunSq(m_pEnvironment, R"(
+    EXPECT_TRUE(RunSq(m_pEnvironment, R"SQ(
         assert(received.element == held())
         assert(received.x == 7 && received.name == "payload" && received.count == 2)
-    )")) << m_Log.All();
+    )SQ")) << m_Log.All();
 }
 
 }  // namespace
