@@ -39,7 +39,7 @@ TEST(ScriptErrors, LoggedAtLoadInEventsAndTimersWhileTheServerKeepsServing) {
     EXPECT_TRUE(server.WaitForLine("js boom in timer")) << server.Output();
     EXPECT_TRUE(server.WaitForLine("main.lua:2: lua boom in timer")) << server.Output();
     EXPECT_TRUE(server.HasLine("sqvm: sq boom at load.")) << server.Output();
-    EXPECT_TRUE(server.HasLine("[0]: function [main()] main.nut line [2]")) << server.Output();
+    EXPECT_TRUE(server.HasLine("[0]: function [main()] /resources/sqbad/main.nut line [2]")) << server.Output();
     EXPECT_TRUE(server.HasLine("START: Resource sqbad failed to load!")) << server.Output();
     EXPECT_TRUE(server.WaitForLine("sqvm: sq boom in timer.")) << server.Output();
 

@@ -45,7 +45,7 @@ TEST(SquirrelResource, ServesCommandsNetworkEventsAndExportsThenStopsItself) {
     server.WriteFile("resources/jscaller/main.js", JS_SCRIPT);
     ASSERT_TRUE(game.Start("<resources><resource src='jscaller'/></resources>", false)) << server.Output();
     EXPECT_TRUE(server.WaitForLine("js got 42")) << server.Output();
-    EXPECT_TRUE(server.WaitForLine("2/2 Resources loaded, 0 failed")) << server.Output();
+    EXPECT_TRUE(server.WaitForLine("1/1 Resources loaded, 0 failed")) << server.Output();
 
     auto pPlayer = game.Player("Sam");
     pPlayer->SendCommand("sqcmd", "one two");
