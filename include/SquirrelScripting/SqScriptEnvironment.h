@@ -26,6 +26,11 @@ public:
     // The language object while it lives, else null.
     CSqScripting* GetScripting() const;
 
+    // What the resource's scripts gave seterrorhandler and setdebughook: installed in the VM only while
+    // the resource's code runs, so one resource never sees another's errors or steps.
+    tSquirrelStrongReference m_ErrorHandler;
+    tSquirrelStrongReference m_DebugHook;
+
 private:
     tSquirrelStrongReference m_Root;
     tSquirrelStrongReference m_Consts;

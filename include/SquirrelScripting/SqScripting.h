@@ -64,7 +64,13 @@ private:
         Ferrox3D::Strong<CSqScriptEnvironment> m_pEnvironment;
         sq::Value m_PreviousRoot;
         sq::Value m_PreviousConsts;
+        sq::Value m_PreviousErrorHandler;
+        sq::Value m_PreviousDebugHook;
     };
+
+    // Keeps the VM's script error handler and debug hook with the environment that set them.
+    void SaveHooks(CSqScriptEnvironment* pEnvironment);
+    void InstallHooks(CSqScriptEnvironment* pEnvironment);
 
     void RemoveUnsafeSlots();
 

@@ -23,6 +23,8 @@ void CSqScriptEnvironment::Destroy() {
     // A running call keeps the root table installed in the VM until it returns.
     m_Root.Clear();
     m_Consts.Clear();
+    m_ErrorHandler.Clear();
+    m_DebugHook.Clear();
     Release();
 }
 

@@ -106,12 +106,27 @@ bool CSqScripting::Call(CSqScriptEnvironment* pEnvironment, const sq::Value& fun
     return ok;
 }
 
+void CSqScripting::SaveHooks(CSqScriptEnvironment* pEnvironment) {
+    if (!pEnvironment || pEnvironment->IsDestroyed())
+        return;
+    pEnvironment->m_ErrorHandler.Set(m_pVM, m_pVM->ScriptErrorHandler());
+    pEnvironment->m_DebugHook.Set(m_pVM, m_pVM->DebugHook());
+}
+
+void CSqScripting::InstallHooks(CSqScriptEnvironment* pEnvironment) {
+    m_pVM->SetScriptErrorHandler(pEnvironment->m_ErrorHandler.Get());
+    m_pVM->SetDebugHook(pEnvironment->m_DebugHook.Get());
+}
+
 void CSqScripting::PushScriptEnvironment(CSqScriptEnvironment* pEnvironment) {
     sq::VM& vm = *m_pVM;
-    m_Executing.push_back(tExecuting{pEnvironment, vm.Root(), vm.Consts()});
+    SaveHooks(GetScriptEnvironment());
+    m_Executing.push_back(
+        tExecuting{pEnvironment, vm.Root(), vm.Consts(), vm.ScriptErrorHandler(), vm.DebugHook()});
     if (pEnvironment && !pEnvironment->GetRoot().IsNull()) {
         vm.SetRoot(pEnvironment->GetRoot());
         vm.SetConsts(pEnvironment->GetConsts());
+        InstallHooks(pEnvironment);
     }
 }
 
@@ -119,9 +134,15 @@ void CSqScripting::PopScriptEnvironment() {
     if (!F_ASSERT(!m_Executing.empty()))
         return;
     tExecuting& top = m_Executing.back();
+    SaveHooks(top.m_pEnvironment);
     m_pVM->SetRoot(top.m_PreviousRoot);
     m_pVM->SetConsts(top.m_PreviousConsts);
+    m_pVM->SetScriptErrorHandler(top.m_PreviousErrorHandler);
+    m_pVM->SetDebugHook(top.m_PreviousDebugHook);
     m_Executing.pop_back();
+    if (CSqScriptEnvironment* pBelow = GetScriptEnvironment())
+        if (!pBelow->IsDestroyed())
+            InstallHooks(pBelow);  // what it set before the call it made is current
 }
 
 CSqScriptEnvironment* CSqScripting::GetScriptEnvironment() const {

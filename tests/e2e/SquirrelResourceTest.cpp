@@ -69,4 +69,5 @@ TEST(SquirrelResource, ServesCommandsNetworkEventsAndExportsThenStopsItself) {
     EXPECT_GE(pLater->GetIndex(), 0);
     server.Interrupt();
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    EXPECT_FALSE(server.HasLine("Assertion failed")) << server.Output();
 }

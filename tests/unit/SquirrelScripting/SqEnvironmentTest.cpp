@@ -100,6 +100,22 @@ TEST_F(SqEnvironmentTest, ErrorsAreLoggedWithSourceLineAndStack) {
     }
 }
 
+TEST_F(SqEnvironmentTest, ErrorHandlersAndDebugHooksBelongToTheirResource) {
+    CSqScriptEnvironment* a = Environment("a");
+    CSqScriptEnvironment* b = Environment("b");
+    ASSERT_TRUE(RunSq(a, "seterrorhandler(function(e) { print(\"a handled \" + e) }); setdebughook(function(...) {})"))
+        << m_Log.All();
+    EXPECT_FALSE(RunSq(b, "throw \"from b\""));
+    EXPECT_TRUE(m_Log.Contains("sqvm: from b.")) << m_Log.All();
+    EXPECT_FALSE(m_Log.Contains("a handled")) << m_Log.All();
+    EXPECT_TRUE(m_Squirrel.GetVM().DebugHook().IsNull());
+    m_Log.Clear();
+    EXPECT_FALSE(RunSq(a, "throw \"from a\""));
+    EXPECT_TRUE(m_Log.Contains("a handled from a")) << m_Log.All();
+    EXPECT_FALSE(m_Log.Contains("sqvm: from a.")) << m_Log.All();
+    EXPECT_TRUE(m_Squirrel.GetVM().ScriptErrorHandler().IsNull());
+}
+
 TEST_F(SqEnvironmentTest, PrintAndByteOrderMark) {
     CSqScriptEnvironment* env = Environment("print");
     EXPECT_TRUE(RunSq(env, "\xEF\xBB\xBFprint(\"caf\xC3\xA9 \" + \"caf\xC3\xA9\".len())")) << m_Log.All();
