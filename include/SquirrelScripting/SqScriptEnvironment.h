@@ -15,8 +15,8 @@ public:
 
     // Gives back the creator's reference and lets go of the tables; later calls are refused.
     void Destroy() override;
-    // Compiles the stream (a UTF-8 byte-order mark skipped) named by fileName and runs it with the
-    // root table as "this".
+    // Compiles the stream (read through the text reader, so a byte-order mark is honoured) named by
+    // fileName and runs it with the root table as "this".
     bool DoFile(Ferrox3D::Stream* pStream, const char* fileName) override;
     bool DoString(std::string_view source, const char* fileName);
 

@@ -2,7 +2,9 @@
 #include "SquirrelScripting/SqScriptEnvironment.h"
 #include <string>
 #include <utility>
+#include "Engine/Log.h"
 #include "Engine/Stream.h"
+#include "Engine/TextReader.h"
 #include "SquirrelScripting/SqScripting.h"
 
 CSqScriptEnvironment::CSqScriptEnvironment(CSqScripting*, tSquirrelStrongReference root,
@@ -31,12 +33,13 @@ void CSqScriptEnvironment::Destroy() {
 bool CSqScriptEnvironment::DoFile(Ferrox3D::Stream* pStream, const char* fileName) {
     if (!pStream)
         return false;
-    std::string source;
-    char buffer[4096];
-    for (size_t read; (read = pStream->Read(buffer, sizeof(buffer))) > 0;)
-        source.append(buffer, read);
-    if (source.compare(0, 3, "\xEF\xBB\xBF") == 0)  // a UTF-8 byte-order mark is not part of the script
-        source.erase(0, 3);
+    // The text reader honours a byte-order mark (UTF-16 and UTF-32 scripts arrive as UTF-8).
+    Ferrox3D::CTextReader reader(pStream);
+    const std::string& source = reader.GetText();
+    if (reader.HasFailed()) {
+        Ferrox3D::LogError("sqvm: '%s' could not be read.", fileName ? fileName : "");
+        return false;
+    }
     return DoString(source, fileName);
 }
 

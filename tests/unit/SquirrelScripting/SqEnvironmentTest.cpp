@@ -122,6 +122,9 @@ TEST_F(SqEnvironmentTest, PrintAndByteOrderMark) {
     ASSERT_FALSE(m_Log.m_Lines.empty());
     EXPECT_EQ(m_Log.m_Lines.back().first, LOGTYPE_INFO);
     EXPECT_EQ(m_Log.m_Lines.back().second, "caf\xC3\xA9 5");
+    const std::string utf16 = std::string("\xFF\xFE" "p\0r\0i\0n\0t\0(\0\"\0\xE9\0\"\0)\0", 22);
+    EXPECT_TRUE(RunSq(env, utf16)) << m_Log.All();
+    EXPECT_EQ(m_Log.m_Lines.back().second, "\xC3\xA9");
 }
 
 TEST_F(SqEnvironmentTest, ExecutingStackAndTablesFollowCalls) {
