@@ -5,6 +5,7 @@
 #include "JSScripting/JSScripting.h"
 #include "LuaScripting/LuaScripting.h"
 #include "Scripting/DocumentationDump.h"
+#include "SquirrelScripting/SqScripting.h"
 #include "Server/BaseServer.h"
 #include "Server/Session/ServerSession.h"
 
@@ -19,11 +20,13 @@ CServerScriptEngines::CServerScriptEngines(CScripting* pScripting)
       m_pScriptRoot(pScripting ? pScripting : m_pOwnedScripting.get()),
       m_pEventRegistry(std::make_unique<CEventHandlers>()),
       m_pLua(std::make_unique<CLuaScripting>(m_pScriptRoot)),
-      m_pJS(std::make_unique<CJSScripting>(m_pScriptRoot)) {
+      m_pJS(std::make_unique<CJSScripting>(m_pScriptRoot)),
+      m_pSquirrel(std::make_unique<CSqScripting>(m_pScriptRoot)) {
     if (m_pOwnedScripting)
         m_pOwnedScripting->RegisterReflectionFunctions();
     m_pScriptRoot->AddVM("SpiderMonkey", m_pJS.get());
     m_pScriptRoot->AddVM("Lua", m_pLua.get());
+    m_pScriptRoot->AddVM("Squirrel", m_pSquirrel.get());
 }
 
 CServerScriptEngines::~CServerScriptEngines() = default;

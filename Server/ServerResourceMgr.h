@@ -1,4 +1,4 @@
-// The server's resource manager: owns the event registry and the JavaScript and Lua engines, and ties resources to the server.
+// The server's resource manager: owns the event registry and the JavaScript, Lua and Squirrel engines, and ties resources to the server.
 #pragma once
 #include <functional>
 #include <string>
@@ -10,6 +10,7 @@
 class CBaseServer;
 class CJSScripting;
 class CLuaScripting;
+class CSqScripting;
 
 // The event registry and the languages: a base of the manager so they are made before it and
 // destroyed after every resource has stopped.
@@ -25,12 +26,13 @@ protected:
     std::unique_ptr<Ferrox3D::CEventHandlers> m_pEventRegistry;
     std::unique_ptr<CLuaScripting> m_pLua;
     std::unique_ptr<CJSScripting> m_pJS;
+    std::unique_ptr<CSqScripting> m_pSquirrel;
 };
 
 class CServerResourceMgr : private CServerScriptEngines, public Ferrox3D::CResourceMgr {
 public:
     // pScripting is the server's script root (borrowed, outlives the manager; null: the manager owns
-    // one). Registers the two languages and hands the event registry to the session layer; the
+    // one). Registers the three languages and hands the event registry to the session layer; the
     // server registers the event and resource script API in its place in the script root.
     CServerResourceMgr(CBaseServer& server, Ferrox3D::CScripting* pScripting);
     ~CServerResourceMgr() override;

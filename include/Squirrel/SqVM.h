@@ -141,6 +141,9 @@ public:
     static std::vector<uint32_t> ParseTypeMask(std::string_view mask);
     bool FindMeta(const Value& self, Meta meta, Value& method);
     Value CallMeta(const Value& method, const Value& self, const Value* args, int nargs);
+    // _get and _set: a metamethod that throws null leaves the key missing (the usual errors follow).
+    bool CallGetMeta(const Value& method, const Value& object, const Value& key, Value& out);
+    void CallSetMeta(const Value& method, const Value& object, const Value& key, const Value& value);
     void CallValue(const Value& function, const Value* args, int nargs, Value& result);  // raises
     [[noreturn]] void Raise(const Value& error);
     [[noreturn]] void RaiseF(const char* format, ...);
@@ -236,5 +239,9 @@ void ClearReferences(Object* o);
 // The io library (file class, stdin/stdout/stderr, loadfile, dofile): not registered by default, only by
 // hosts whose scripts may touch the file system.
 void RegisterIoLibrary(VM& vm);
+// Blobs for hosts: a new instance of the blob class holding a copy of the bytes (null when `blobClass` is
+// not the blob class or the bytes are too many), and the bytes of a blob instance (false for other values).
+Value NewBlob(VM& vm, const Value& blobClass, std::string_view bytes);
+bool BlobBytes(VM& vm, const Value& value, std::string_view& bytes);
 
 }  // namespace sq

@@ -305,6 +305,25 @@ const NativeEntry BLOB_FUNCTIONS[] = {
 
 }  // namespace
 
+Value NewBlob(VM& vm, const Value& blobClass, std::string_view bytes) {
+    if (blobClass.type() != Type::Class || blobClass.As<Class>()->typeTag != &BLOB_TAG || bytes.size() > MAX_BLOB_SIZE)
+        return Value();
+    auto* blob = new Blob();
+    blob->bytes.assign(bytes.begin(), bytes.end());
+    Value instance = vm.CreateInstance(blobClass, blob);
+    if (instance.IsNull())
+        delete blob;
+    return instance;
+}
+
+bool BlobBytes(VM& vm, const Value& value, std::string_view& bytes) {
+    auto* blob = static_cast<Blob*>(vm.InstanceUserPointer(value, &BLOB_TAG));
+    if (!blob)
+        return false;
+    bytes = std::string_view(reinterpret_cast<const char*>(blob->bytes.data()), blob->bytes.size());
+    return true;
+}
+
 void RegisterBlobLibrary(VM& vm) {
     Value cls = vm.NewNativeClass(Value(), &BLOB_TAG, ReleaseBlob);
     for (const NativeEntry& e : BLOB_METHODS)

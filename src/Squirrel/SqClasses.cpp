@@ -147,8 +147,7 @@ void VM::SetMember(const Value& object, const Value& key, const Value& value) {
         }
         Value mm;
         if (FindMeta(object, META_SET, mm)) {
-            Value args[2] = {key, value};
-            CallMeta(mm, object, args, 2);
+            CallSetMeta(mm, object, key, value);
             return;
         }
         RaiseF("the index '%s' does not exist", KeyText(key).c_str());

@@ -120,10 +120,8 @@ bool VM::GetInternal(const Value& object, const Value& key, Value& out, bool raw
                     return true;
                 }
             Value mm;
-            if (FindMeta(object, META_GET, mm)) {
-                out = CallMeta(mm, object, &key, 1);
-                return true;
-            }
+            if (FindMeta(object, META_GET, mm))
+                return CallGetMeta(mm, object, key, out);
             return false;
         }
         break;
@@ -160,10 +158,8 @@ bool VM::GetInternal(const Value& object, const Value& key, Value& out, bool raw
             }
         if (object.type() == Type::Instance) {
             Value mm;
-            if (FindMeta(object, META_GET, mm)) {
-                out = CallMeta(mm, object, &key, 1);
-                return true;
-            }
+            if (FindMeta(object, META_GET, mm))
+                return CallGetMeta(mm, object, key, out);
         }
         return false;
     case Type::Null:
@@ -179,6 +175,30 @@ bool VM::GetInternal(const Value& object, const Value& key, Value& out, bool raw
             return true;
         }
     return false;
+}
+
+// A _get or _set that throws null declines the key: the slot counts as missing, as without the metamethod.
+bool VM::CallGetMeta(const Value& method, const Value& object, const Value& key, Value& out) {
+    try {
+        out = CallMeta(method, object, &key, 1);
+        return true;
+    } catch (const ScriptThrow&) {
+        if (!m_error.IsNull())
+            throw;
+        m_errorStackCollected = false;
+        return false;
+    }
+}
+
+void VM::CallSetMeta(const Value& method, const Value& object, const Value& key, const Value& value) {
+    Value args[2] = {key, value};
+    try {
+        CallMeta(method, object, args, 2);
+    } catch (const ScriptThrow&) {
+        if (!m_error.IsNull())
+            throw;
+        RaiseF("the index '%s' does not exist", KeyText(key).c_str());
+    }
 }
 
 void VM::GetOrRaise(const Value& object, const Value& key, Value& out) {
@@ -204,8 +224,7 @@ void VM::SetOrRaise(const Value& object, const Value& key, const Value& value) {
         }
         Value mm;
         if (FindMeta(object, META_SET, mm)) {
-            Value args[2] = {key, value};
-            CallMeta(mm, object, args, 2);
+            CallSetMeta(mm, object, key, value);
             return;
         }
         break;

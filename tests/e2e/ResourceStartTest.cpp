@@ -1,4 +1,4 @@
-// Resources in the real server: discovery, the configured start list, broken meta files, JavaScript and Lua scripts.
+// Resources in the real server: discovery, the configured start list, broken meta files, JavaScript, Lua and Squirrel scripts.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include "PlayerSession.h"
@@ -55,20 +55,24 @@ TEST(ResourceStart, ConfiguredResourcesStartFromFoldersGroupsAndArchives) {
 TEST(ResourceStart, ShippedExamplesServePlayersWithoutErrors) {
     CGameServer game;
     CServerProcess& server = game.m_Process;
-    for (const char* file : {"greeter-js/meta.xml", "greeter-js/server.js", "greeter-lua/meta.xml", "greeter-lua/server.lua"}) {
+    for (const char* file : {"greeter-js/meta.xml", "greeter-js/server.js", "greeter-lua/meta.xml", "greeter-lua/server.lua",
+                             "greeter-sq/meta.xml", "greeter-sq/server.nut"}) {
         std::string command = std::string("cp '") + KESTRO_SOURCE_DIR + "/resources/" + file + "' '" +
                               server.PathOf(std::string("resources/") + file) + "'";
         server.WriteFile(std::string("resources/") + file, "");
         ASSERT_EQ(system(command.c_str()), 0);
     }
-    ASSERT_TRUE(game.Start("<resources><resource src='greeter-lua'/></resources>", false)) << server.Output();
+    ASSERT_TRUE(game.Start("<resources><resource src='greeter-lua'/><resource src='greeter-sq'/></resources>", false))
+        << server.Output();
     EXPECT_TRUE(server.WaitForLine("greeter-js: greeter-js is running on Linux")) << server.Output();
     EXPECT_TRUE(server.WaitForLine("greeter-lua: Hello, operator!")) << server.Output();
-    EXPECT_TRUE(server.WaitForLine("1/1 Resources loaded, 0 failed")) << server.Output();
+    EXPECT_TRUE(server.WaitForLine("greeter-sq: Hello, Squirrel!")) << server.Output();
+    EXPECT_TRUE(server.WaitForLine("2/2 Resources loaded, 0 failed")) << server.Output();
 
     auto pAnna = game.Player("Anna");
     auto pBen = game.Player("Ben");
     EXPECT_TRUE(server.WaitForLine("greeter-js: welcome, Ben!")) << server.Output();
+    EXPECT_TRUE(server.WaitForLine("greeter-sq: hello, Ben!")) << server.Output();
     pAnna->SendChat("hi all");
     EXPECT_TRUE(server.WaitForLine("Anna: hi all")) << server.Output();
     size_t chatsBefore = pBen->CountReceived(PACKET_CHAT);
@@ -77,6 +81,8 @@ TEST(ResourceStart, ShippedExamplesServePlayersWithoutErrors) {
                               [&] { ServiceAll({pAnna.get(), pBen.get()}); }))
         << server.Output();
     EXPECT_TRUE(server.WaitForLine("greeter-lua: Ben rolled")) << server.Output();
+    pAnna->SendCommand("time");
+    EXPECT_TRUE(server.WaitForLine("greeter-sq: told Anna the time")) << server.Output();
 
     // The ping example answers numbers only; a map, a string or nothing at all gets no answer and
     // no error line.

@@ -34,6 +34,17 @@ const char* const LUA_SCRIPT =
     "print('lua colour ' .. tostring(toColour(255, 0, 0) == COLOUR_RED) .. ' header ' .. HEADER_TWO .. ' ' ..\n"
     "      sdl.platform .. ' ' .. tostring(platform.name))\n";
 
+const char* const SQ_SCRIPT =
+    "addNetworkHandler(\"shapes\", function(client, a, b, m) {\n"
+    "  print(\"sq shapes \" + (a instanceof Vec2) + \" \" + (b instanceof Vec3) + \" \" + (m instanceof Matrix4x4) +\n"
+    "        \" \" + b.z + \" \" + m.m42)\n"
+    "})\n"
+    "local s = openFile(\"data.bin\")\n"
+    "print(\"sq stream \" + s.readUInt32() + \" \" + s.length)\n"
+    "s.close()\n"
+    "print(\"sq colour \" + (toColour(255, 0, 0) == COLOUR_RED) + \" header \" + HEADER_TWO + \" \" +\n"
+    "      sdl.platform + \" \" + platform.name)\n";
+
 // The second enumeration has a value the reader refuses; the third is still read.
 const char* const GAME_HEADER =
     "enum eTest : unsigned int { HEADER_ONE = 1, HEADER_TWO, };\n"
@@ -50,15 +61,18 @@ TestClient::Bytes NetworkEvent(const std::string& name, const Ferrox3D::CArgumen
 
 }  // namespace
 
-TEST(ScriptLibrary, StreamsVectorsColoursAndGameHeaderInBothLanguages) {
+TEST(ScriptLibrary, StreamsVectorsColoursAndGameHeaderInEveryLanguage) {
     CGameServer game;
     CServerProcess& server = game.m_Process;
     WriteScriptResource(server, "resources/libjs", "javascript", "main.js", JS_SCRIPT);
     server.WriteFile("resources/libjs/data.bin", std::string("\xff\xff\xff\xff\x01", 5));
     WriteScriptResource(server, "resources/liblua", "lua", "main.lua", LUA_SCRIPT);
     server.WriteFile("resources/liblua/data.bin", std::string("\xfe\xff\xff\xff", 4));
+    WriteScriptResource(server, "resources/libsq", "squirrel", "main.nut", SQ_SCRIPT);
+    server.WriteFile("resources/libsq/data.bin", std::string("\xfd\xff\xff\xff\x00\x00", 6));
     server.WriteFile("UrboInterface/UrboAEnums.h", GAME_HEADER);
-    ASSERT_TRUE(game.Start("<game>urbo:a</game><resources><resource src='libjs'/><resource src='liblua'/></resources>",
+    ASSERT_TRUE(game.Start("<game>urbo:a</game><resources><resource src='libjs'/><resource src='liblua'/>"
+                           "<resource src='libsq'/></resources>",
                            false))
         << server.Output();
     EXPECT_TRUE(server.HasLine("UrboAEnums.h(2): unexpected '-'")) << server.Output();
@@ -66,6 +80,8 @@ TEST(ScriptLibrary, StreamsVectorsColoursAndGameHeaderInBothLanguages) {
     EXPECT_TRUE(server.WaitForLine("js colour true header 2 Linux Linux")) << server.Output();
     EXPECT_TRUE(server.WaitForLine("lua stream -2 4")) << server.Output();
     EXPECT_TRUE(server.WaitForLine("lua colour true header 2 Linux Linux")) << server.Output();
+    EXPECT_TRUE(server.WaitForLine("sq stream -3 6")) << server.Output();
+    EXPECT_TRUE(server.WaitForLine("sq colour true header 2 Linux Linux")) << server.Output();
     EXPECT_EQ(server.ReadFile("resources/libjs/out.bin"), std::string("\x02js", 3));
 
     auto pPlayer = game.Player("Alice");
@@ -78,6 +94,7 @@ TEST(ScriptLibrary, StreamsVectorsColoursAndGameHeaderInBothLanguages) {
     ASSERT_TRUE(pPlayer->Send(NetworkEvent("shapes", shapes)));
     EXPECT_TRUE(server.WaitForLine("js shapes true true true 5 7")) << server.Output();
     EXPECT_TRUE(server.HasLine("lua shapes true true true 5.0 7.0")) << server.Output();
+    EXPECT_TRUE(server.HasLine("sq shapes true true true 5 7")) << server.Output();
 }
 
 TEST(ScriptLibrary, DumpedDefinesHoldTheLibraryAndTheGameHeader) {

@@ -1,4 +1,4 @@
-// The generic library through JavaScript and Lua: one table of cases, both languages must show the
+// The generic library through JavaScript, Lua and Squirrel: one table of cases, every language must show the
 // expected text. Expected numbers were worked out independently (by hand or in Python, float32).
 #include <string>
 #include "LibraryScriptFixture.h"
@@ -231,10 +231,11 @@ const tCase CONSTANT_CASES[] = {
 
 class LibraryCaseTest : public LibraryScriptTest, public ::testing::WithParamInterface<tCase> {};
 
-TEST_P(LibraryCaseTest, ShowsTheSameInJavaScriptAndLua) {
+TEST_P(LibraryCaseTest, ShowsTheSameInEveryLanguage) {
     tOutcome outcome = Run(GetParam().code);
     EXPECT_EQ(outcome.js, GetParam().expected) << "JavaScript: " << ToJavaScript(GetParam().code);
     EXPECT_EQ(outcome.lua, GetParam().expected) << "Lua: " << GetParam().code;
+    EXPECT_EQ(outcome.sq, GetParam().expected) << "Squirrel: " << ToSquirrel(GetParam().code);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<tCase>& info) { return info.param.name; }

@@ -1,8 +1,9 @@
-// Runs one case of the generic library in JavaScript and in Lua and returns what each printed.
+// Runs one case of the generic library in JavaScript, Lua and Squirrel and returns what each printed.
 //
 // A case is written once, in Lua syntax, and turned into JavaScript: `Class(` becomes `new Class(`,
 // `obj:method(` becomes `obj.method(`, `{...}` becomes `[...]` and `nil` becomes `null`, `and` becomes `&&` (text in
-// single quotes is left alone). Statements are separated by ";" and the last one is the value
+// single quotes is left alone). Squirrel takes the same changes except `new`, with text in double quotes and
+// `name = value` at the start of a statement made a new global slot. Statements are separated by ";" and the last one is the value
 // shown. Both languages show values the same way: integral numbers without decimals (below 1e-6 as 0),
 // others with four, vectors as "(x, y[, z])", matrices as "M(...)", XML elements as "<name>", errors as
 // "error: <message>".
@@ -21,6 +22,8 @@
 #include "LuaScripting/LuaScriptEnvironment.h"
 #include "LuaScripting/LuaScripting.h"
 #include "Scripting/Library/ScriptLibrary.h"
+#include "SquirrelScripting/SqScriptEnvironment.h"
+#include "SquirrelScripting/SqScripting.h"
 
 namespace LibraryTest {
 
@@ -29,6 +32,7 @@ using namespace Ferrox3D;
 struct tOutcome {
     std::string js;
     std::string lua;
+    std::string sq;
 };
 
 class CPrintedLines : public ILogSink {
@@ -99,6 +103,71 @@ function hex(s) return (s:gsub(".", function(c) return string.format("%02x", c:b
 function first(a) return a[1] end
 function near(a, b) return math.abs(a - b) < 1e-4 end
 )LUA";
+
+const char* const SQ_PRELUDE = R"SQ(
+function fmt(n) {
+  if (n != n) return "NaN";
+  if (fabs(n) < 1e-6) return "0";
+  if (typeof n == "integer") return format("%d", n);
+  if (n == floor(n) && fabs(n) < 9007199254740992.0) return format("%.0f", n);
+  local t = format("%.4f", n); if (t == "-0.0000") t = "0.0000"; return t;
+}
+function has(v, k) { try { local x = v[k]; return true; } catch (e) { return false; } }
+function join(p) { local s = ""; foreach (i, x in p) s += (i ? ", " : "") + x; return s; }
+function show(v) {
+  if (v == null) return "nil";
+  local t = typeof v;
+  if (t == "integer" || t == "float") return fmt(v);
+  if (t == "bool") return v ? "true" : "false";
+  if (t == "string") return v;
+  local p = [];
+  if (t == "array") { foreach (x in v) p.append(show(x)); return "[" + join(p) + "]"; }
+  if (t == "table") {
+    local keys = []; foreach (k, x in v) keys.append(k); keys.sort();
+    foreach (k in keys) p.append(k + "=" + show(v[k]));
+    return p.len() ? "{" + join(p) + "}" : "[]";
+  }
+  if (has(v, "getElement")) { for (local i = 0; i < 16; i++) p.append(fmt(v.getElement(i))); return "M(" + join(p) + ")"; }
+  if (has(v, "x")) return "(" + fmt(v.x) + ", " + fmt(v.y) + (has(v, "z") ? ", " + fmt(v.z) : "") + ")";
+  if (has(v, "childrenCount")) return "<" + v.name + ">";
+  return v.tostring();
+}
+function hex(b) { local s = ""; for (local i = 0; i < b.len(); i++) s += format("%02x", b[i]); return s; }
+function first(a) { return a[0]; }
+function near(a, b) { return fabs(a - b) < 1e-4; }
+)SQ";
+
+// Lua syntax to Squirrel: single-quoted text becomes double-quoted, statements that assign a name make
+// a global slot.
+inline std::string ToSquirrel(const std::string& lua) {
+    static const std::regex method(R"(:(\w+)\()");
+    static const std::regex nil(R"(\bnil\b)");
+    static const std::regex conjunction(R"(\band\b)");
+    static const std::regex assignment(R"((^|;)\s*([A-Za-z_]\w*)\s*=(?!=))");
+    std::string out;
+    size_t start = 0;
+    while (start < lua.size()) {
+        size_t quote = lua.find('\'', start);
+        std::string code = lua.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
+        code = std::regex_replace(code, method, ".$1(");
+        code = std::regex_replace(code, nil, "null");
+        code = std::regex_replace(code, conjunction, "&&");
+        code = std::regex_replace(code, assignment, "$1 ::$2 <-");
+        for (char& c : code)
+            c = c == '{' ? '[' : c == '}' ? ']' : c;
+        out += code;
+        if (quote == std::string::npos)
+            break;
+        size_t end = lua.find('\'', quote + 1);
+        std::string text = lua.substr(quote + 1, end == std::string::npos ? std::string::npos : end - quote - 1);
+        out += '"';
+        for (char c : text)
+            out += c == '"' ? std::string("\\\"") : std::string(1, c);
+        out += '"';
+        start = end == std::string::npos ? lua.size() : end + 1;
+    }
+    return out;
+}
 
 // Lua syntax to JavaScript, outside single-quoted text.
 inline std::string ToJavaScript(const std::string& lua) {
@@ -204,22 +273,29 @@ protected:
         pGlobal->RegisterFunction("streamHex", "x", StreamHex);
         m_pLua = std::make_unique<CLuaScripting>(&m_Scripting);
         m_pJS = std::make_unique<CJSScripting>(&m_Scripting);
+        m_pSq = std::make_unique<CSqScripting>(&m_Scripting);
         m_Scripting.AddVM("Lua", m_pLua.get());
         m_Scripting.AddVM("SpiderMonkey", m_pJS.get());
+        m_Scripting.AddVM("Squirrel", m_pSq.get());
         ASSERT_TRUE(m_Scripting.DefineAllClasses());
         m_pJSEnvironment = m_pJS->CreateEnvironment("library");
         m_pLuaEnvironment = static_cast<CLuaScriptEnvironment*>(m_pLua->CreateEnvironment("library"));
-        ASSERT_TRUE(m_pJSEnvironment && m_pLuaEnvironment);
+        m_pSqEnvironment = static_cast<CSqScriptEnvironment*>(m_pSq->CreateEnvironment("library"));
+        ASSERT_TRUE(m_pJSEnvironment && m_pLuaEnvironment && m_pSqEnvironment);
         ASSERT_TRUE(RunJS(JS_PRELUDE));
         ASSERT_TRUE(RunLua(LUA_PRELUDE));
+        ASSERT_TRUE(RunSq(SQ_PRELUDE));
     }
     void TearDown() override {
         if (m_pJSEnvironment)
             m_pJSEnvironment->Destroy();
         if (m_pLuaEnvironment)
             m_pLuaEnvironment->Destroy();  // drops the reference CreateEnvironment gave
+        if (m_pSqEnvironment)
+            m_pSqEnvironment->Destroy();
         m_pJS.reset();
         m_pLua.reset();
+        m_pSq.reset();
     }
 
     bool RunJS(const std::string& source) {
@@ -229,6 +305,7 @@ protected:
         CMemoryStream stream(source.data(), source.size());
         return m_pLuaEnvironment->DoFile(&stream, "case.lua");
     }
+    bool RunSq(const std::string& source) { return m_pSqEnvironment->DoString(source, "case.nut"); }
 
     // What the case shows in each language (the last printed line, or a note when nothing was).
     tOutcome Run(const std::string& text) {
@@ -246,6 +323,10 @@ protected:
                    ")) end)\nif ok then print(shown) else print('error: ' .. (tostring(shown):gsub('^[^:]*:%d+: ', ''))) "
                    "end");
         });
+        outcome.sq = Printed([&] {
+            RunSq("try { " + ToSquirrel(statements) + " print(show((" + ToSquirrel(expression) +
+                  "))); } catch (e) { print(\"error: \" + e); }");
+        });
         return outcome;
     }
 
@@ -259,8 +340,10 @@ protected:
     CScripting m_Scripting;  // outlives the languages
     std::unique_ptr<CLuaScripting> m_pLua;
     std::unique_ptr<CJSScripting> m_pJS;
+    std::unique_ptr<CSqScripting> m_pSq;
     CJSScriptEnvironment* m_pJSEnvironment = nullptr;
     CLuaScriptEnvironment* m_pLuaEnvironment = nullptr;
+    CSqScriptEnvironment* m_pSqEnvironment = nullptr;
 };
 
 }  // namespace LibraryTest
