@@ -124,6 +124,42 @@ protected:
         EXPECT_NE(pPlayer, nullptr);
         return pPlayer;
     }
+    // The ids of a create or sync packet's records, in order.
+    static std::vector<int32_t> RecordIds(const tSent& sent) {
+        std::vector<int32_t> ids;
+        CMemoryStream stream(sent.m_Body.data(), sent.m_Body.size());
+        CBinaryReader reader(&stream);
+        uint16_t count = 0, size = 0;
+        reader.ReadUInt16(count);
+        for (uint16_t i = 0; i < count && reader.ReadUInt16(size); ++i) {
+            const uint64_t start = stream.Tell();
+            int32_t type = 0, id = 0;
+            reader.ReadInt32(type);
+            reader.ReadInt32(id);
+            ids.push_back(id);
+            stream.Seek(static_cast<int64_t>(start + size), SEEK_SET);
+        }
+        return ids;
+    }
+    // Every id in the packets of that id the client received.
+    std::vector<int32_t> IdsTo(int32_t client, uint32_t packetId) const {
+        std::vector<int32_t> ids;
+        for (const tSent& sent : m_Transport.To(client, packetId)) {
+            if (packetId == PACKET_DELETE_ELEMENTS) {
+                CMemoryStream stream(sent.m_Body.data(), sent.m_Body.size());
+                CBinaryReader reader(&stream);
+                uint16_t count = 0;
+                int32_t id;
+                reader.ReadUInt16(count);
+                for (uint16_t i = 0; i < count && reader.ReadInt32(id); ++i)
+                    ids.push_back(id);
+            } else {
+                for (int32_t id : RecordIds(sent))
+                    ids.push_back(id);
+            }
+        }
+        return ids;
+    }
     std::vector<tSent> Sent(uint32_t id) const {
         std::vector<tSent> found;
         for (const tSent& sent : m_Transport.m_Sent)
