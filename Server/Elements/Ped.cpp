@@ -220,6 +220,5 @@ void CServerPed::OnSpawned() {
         return;
     Strong<CArgumentArray> pArguments = Strong<CArgumentArray>::Adopt(new CArgumentArray());
     pArguments->AddObject(this);
-    bool prevented = false;
-    pType->Trigger(pArguments, prevented);
+    pType->Trigger(pArguments);
 }
