@@ -171,6 +171,21 @@ TEST_F(PedPacketsTest, LeavingAVehicleSendsMinusOneAndTheSeatArgumentAndKeepsThe
     EXPECT_EQ(sent[1].m_Body, Bytes().I32(pPed->GetId()).I32(-1).U8(5).U8(0).Data());
 }
 
+TEST_F(PedPacketsTest, EnteringMakesTheVehicleExistOnTheSyncersClientBeforeTheAnnouncement) {
+    CServerPed* pPed = PedOnClient();
+    pPed->SetSyncer(m_Machines.Get(0), true);
+    auto* pVehicle = Add<CServerVehicle>(ELEMENT_VEHICLE, {2, 0, 0});  // due, not yet streamed
+    ASSERT_TRUE(pPed->SetVehicleEnteringState(pVehicle, 0, VEHICLE_STATE_ENTERING));
+    std::vector<uint32_t> order;
+    for (const tSent& sent : m_Transport.To(0, PACKET_CREATE_ELEMENTS))
+        for (int32_t id : RecordIds(sent))
+            EXPECT_EQ(id, pVehicle->GetId());
+    for (const tSent& sent : m_Transport.m_Sent)
+        if (sent.m_Id == PACKET_CREATE_ELEMENTS || sent.m_Id == PACKET_PED_VEHICLE_STATE)
+            order.push_back(sent.m_Id);
+    EXPECT_EQ(order, (std::vector<uint32_t>{PACKET_CREATE_ELEMENTS, PACKET_PED_VEHICLE_STATE}));
+}
+
 TEST_F(PedPacketsTest, GiveWeaponStoresOnlyWhenActiveAndRefusesWhatSixteenBitsCannotHold) {
     CServerPed* pPed = PedOnClient();
     ASSERT_TRUE(pPed->GiveWeapon(31, 500, false));
