@@ -23,11 +23,18 @@ bool CPlacedElement::GetPosition(CVector3D& position) {
 
 CServerBlip::CServerBlip(CElementManager* pManager) : CPlacedElement(pManager) { m_Type = ELEMENT_BLIP; }
 
+// A chain of blips is walked, not recursed: scripts may make it as long as the world is large.
 bool CServerBlip::GetPosition(CVector3D& position) {
-    CNetObject* pParent = GetParent();
-    if (pParent && pParent->IsType(ELEMENT_TRANSFORMABLE))
-        return pParent->GetPosition(position);
-    position = m_Position;
+    const CServerBlip* pBlip = this;
+    for (;;) {
+        CNetObject* pParent = pBlip->GetParent();
+        if (!pParent || !pParent->IsType(ELEMENT_TRANSFORMABLE))
+            break;
+        if (!pParent->IsType(ELEMENT_BLIP))
+            return pParent->GetPosition(position);
+        pBlip = static_cast<const CServerBlip*>(pParent);
+    }
+    position = pBlip->m_Position;
     return true;
 }
 

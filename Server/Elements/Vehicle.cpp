@@ -45,10 +45,13 @@ void CServerVehicle::Remove() {
     CNetObjectMgr* pManager = GetManager();
     if (m_pElements && !IsLocal()) {
         const int32_t id = GetId();
-        for (CServerPed* pPed : m_pElements->GetPedsNaming(id)) {
+        // Destroying one ped may destroy others (its children): every ped is held until the end.
+        std::vector<Strong<CServerPed>> peds;
+        for (CServerPed* pPed : m_pElements->GetPedsNaming(id))
+            peds.emplace_back(pPed);
+        for (CServerPed* pPed : peds) {
             if (!pPed->HasFlag(NETOBJECT_REGISTERED) || pPed->GetVehicleId() != id || !pPed->IsInVehicle())
                 continue;
-            Strong<CServerPed> keep(pPed);
             if (pPed->IsType(ELEMENT_PLAYER) || pPed->GetResource())
                 pPed->SetVehicleEnteringState(nullptr, 0, VEHICLE_STATE_ON_FOOT);
             else

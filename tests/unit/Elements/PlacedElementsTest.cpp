@@ -28,6 +28,20 @@ TEST_F(PlacedElementsTest, ABlipReportsItsTransformableParentsPosition) {
     }
 }
 
+TEST_F(PlacedElementsTest, ALongChainOfBlipsEndsAtTheFirstThatIsNotAttachedToATransformable) {
+    auto* pRoot = Add<CServerBuilding>(ELEMENT_BUILDING, {10, 20, 30});
+    CNetObject* pParent = pRoot;
+    CServerBlip* pLast = nullptr;
+    for (int i = 0; i < 5000; ++i) {
+        pLast = Add<CServerBlip>(ELEMENT_BLIP, {1, 1, 1});
+        ASSERT_TRUE(pLast->SetParent(pParent));
+        pParent = pLast;
+    }
+    CVector3D position;
+    ASSERT_TRUE(pLast->GetPosition(position));
+    EXPECT_EQ(position, CVector3D(10, 20, 30));
+}
+
 TEST_F(PlacedElementsTest, ABlipSyncRecordMovesOnlyABlipWithoutParent) {
     auto* pBuilding = Add<CServerBuilding>(ELEMENT_BUILDING, {10, 20, 30});
     auto* pBlip = Add<CServerBlip>(ELEMENT_BLIP, {1, 2, 3});

@@ -129,6 +129,19 @@ TEST_F(VehiclesTest, RemovalTakesPlayersAndResourcePedsOutAndDestroysOtherPeds) 
     EXPECT_EQ(IdsTo(0, PACKET_DELETE_ELEMENTS), (std::vector<int32_t>{vehicleId, passengerId}));
 }
 
+TEST_F(VehiclesTest, PedsDestroyedAlongWithAnotherPedInsideAreSkippedSafely) {
+    auto* pFirst = Make<CServerPed>(ELEMENT_PED);
+    auto* pChild = Make<CServerPed>(ELEMENT_PED);
+    ASSERT_TRUE(m_Manager.RegisterNetObject(pFirst));
+    ASSERT_TRUE(m_Manager.RegisterNetObject(pChild));
+    ASSERT_TRUE(pChild->SetParent(pFirst));
+    ASSERT_TRUE(pFirst->SetVehicleEnteringState(m_pVehicle, 1, VEHICLE_STATE_IN_VEHICLE));
+    ASSERT_TRUE(pChild->SetVehicleEnteringState(m_pVehicle, 2, VEHICLE_STATE_IN_VEHICLE));
+    m_Kept.clear();  // only the world holds them now
+    ASSERT_TRUE(m_Manager.DestroyObject(m_pVehicle, true, false));
+    EXPECT_EQ(m_Manager.GetObjectCount(), 1u);  // the player
+}
+
 TEST_F(VehiclesTest, APedInAVehicleExistsOnAClientOnlyWhileTheVehicleDoes) {
     auto* pPed = Add<CServerPed>(ELEMENT_PED, {1, 0, 0});
     ASSERT_TRUE(pPed->SetVehicleEnteringState(m_pVehicle, 1, VEHICLE_STATE_IN_VEHICLE));
