@@ -6,6 +6,7 @@
 #include "Multiplayer/DisconnectReasons.h"
 #include "Network/ENetSystem.h"
 #include "Server/BaseServer.h"
+#include "Server/Elements/Player.h"
 #include "Server/ScriptAPI/ServerScriptAPI.h"
 #include "Server/Session/ServerSession.h"
 
@@ -29,8 +30,7 @@ bool SetPlayer(CNativeState* pState, int32_t, void* pUser) {
     const CArgument* pValue = pState->GetArgument(0);
     if (pValue && pValue->GetType() != ARGUMENT_NIL && pValue->GetType() != ARGUMENT_UNDEFINED)
         return pState->TypeError("element", 0);
-    pClient->m_PlayerId = -1;
-    pClient->SendPlayer();
+    SetClientPlayer(Server(pUser).GetNetObjectMgr(), pClient, nullptr);
     return true;
 }
 

@@ -13,6 +13,7 @@ using namespace Ferrox3D;
 CServerWorld::CServerWorld(CBaseServer& server) : m_Server(server) {
     m_Manager.SetTransport(this);
     m_Manager.SetEventHandlers(&server.GetResourceMgr().GetEventHandlers());
+    m_Manager.SetSettingsSource([&server] { return GetElementSettings(server); });
 }
 
 // The world's objects go while the session and the event registry still exist.

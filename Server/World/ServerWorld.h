@@ -2,6 +2,7 @@
 // event registry and sync configuration, and the element messages clients send.
 #pragma once
 #include "Multiplayer/NetObjectMgr.h"
+#include "Server/Elements/ElementManager.h"
 #include "Server/World/PerfMonitor.h"
 #include "Server/Session/ClientMessages.h"
 
@@ -16,7 +17,7 @@ public:
 
     // The game port is open: objects registered from now on get ids; the sync configuration applies.
     void OnNetworkUp();
-    Ferrox3D::CNetObjectMgr& GetManager() { return m_Manager; }
+    CElementManager& GetManager() { return m_Manager; }
     CPerfMonitor& GetPerf() { return m_Perf; }
     // The perf command's report.
     std::vector<std::string> ReportPerf();
@@ -30,9 +31,12 @@ public:
 
 private:
     CBaseServer& m_Server;
-    Ferrox3D::CNetObjectMgr m_Manager;
+    CElementManager m_Manager;
     CPerfMonitor m_Perf;
 };
+
+// The server's current values that new elements are made with.
+tElementSettings GetElementSettings(CBaseServer& server);
 
 // Rows of the client message table: PACKET_ELEMENT_SYNC, PACKET_DELETE_ELEMENTS,
 // PACKET_REQUEST_SYNCER and PACKET_STREAMING_ENABLED.

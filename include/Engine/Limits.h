@@ -62,6 +62,12 @@ constexpr size_t RELIABLE_BACKLOG_HARD_BYTES = 8 * 1024 * 1024;
 constexpr uint32_t SLOW_CLIENT_GRACE_MS = 5000;
 constexpr uint32_t WORLD_WARNINGS_PER_SECOND = 10;     // log lines about bad records or packets
 
+// Element records
+constexpr size_t NATIVE_SYNC_BLOCK_MAX = 1024;         // game D's native block in ped sync records
+constexpr size_t PED_EXTRA_BLOCK_MAX = 1024;           // the extra block of ped sync records (other games)
+constexpr size_t VEHICLE_SEAT_COUNT = 9;               // seat 0 is the driver's
+constexpr uint32_t MAX_VEHICLE_LOCK_STATUS = 6;        // lock statuses 0..6; above 1 counts as locked
+
 // Console
 constexpr size_t CONSOLE_LINE_MAX = 255;          // longest console command line in bytes
 constexpr size_t CONSOLE_READ_BUFFER = 4096;      // the input thread reads at most 4095 bytes per line

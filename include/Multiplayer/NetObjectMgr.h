@@ -55,6 +55,7 @@ public:
     CNetMachines* GetNetMachines() const { return m_pNetMachines; }
     void SetTransport(INetObjectTransport* pTransport) { m_pTransport = pTransport; }
     void SetEventHandlers(EventHandlers::CEventHandlers* pEvents);
+    EventHandlers::CEventHandlers* GetEventHandlers() const { return m_pEvents; }
     void SetSyncSettings(const tWorldSyncSettings& settings) { m_Sync = settings; }
     const tWorldSyncSettings& GetSyncSettings() const { return m_Sync; }
     // False: every pass walks all slots, as the indexes' reference (tests and the benchmark baseline).

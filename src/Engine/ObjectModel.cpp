@@ -51,12 +51,15 @@ void CBaseObject::RemoveReference(CBaseObject** ppSlot) {
     m_WeakSlots.erase(ppSlot);
 }
 
+// A cleared slot is forgotten as well: its owner may be gone by the time this object dies, and a
+// second resolve must not write into it.
 void CBaseObject::ResolveReferences() {
     for (CBaseObject** slot : m_InlineWeakSlots)
         if (slot)
             *slot = nullptr;
     for (CBaseObject** slot : m_WeakSlots)
         *slot = nullptr;
+    PruneReferences();
 }
 
 void CBaseObject::PruneReferences() {

@@ -101,6 +101,10 @@ void CTestClient::Receive(const ENetEvent& event) {
     CBinaryReader reader(&stream);
     if (id != 0 && !m_Mirror.Apply(id, reader))
         ++m_Malformed;
+    CMemoryStream elementStream(event.packet->data, event.packet->dataLength);
+    CBinaryReader elementReader(&elementStream);
+    if (id != 0 && elementStream.Seek(PACKET_HEADER_SIZE, SEEK_SET) && !m_Elements.Apply(id, elementReader))
+        ++m_Malformed;
     m_Received.push_back(std::move(received));
 }
 
@@ -127,6 +131,7 @@ bool CTestClient::WaitForDisconnect(uint32_t timeoutMs, const std::function<void
 }
 
 bool CTestClient::Handshake(const tConnectRequest& request, uint32_t timeoutMs, const std::function<void()>& pump) {
+    m_Elements.m_Game = request.m_Game;
     return SendConnect(request) &&
            WaitFor([this] { return m_bDisconnected || CountReceived(PACKET_CLIENT_LIST) > 0; }, timeoutMs, pump) &&
            !m_bDisconnected;

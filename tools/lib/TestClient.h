@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include "ClientMessages.h"
+#include "ElementMessages.h"
+#include "ElementMirror.h"
 #include <memory>
 #include "Network/DatagramFaults.h"
 #include "Network/ENetHandles.h"
@@ -71,6 +73,8 @@ public:
     size_t CountReceived(uint32_t id) const;
     size_t GetMalformedCount() const { return m_Malformed; }
     CSessionMirror& Mirror() { return m_Mirror; }
+    // The elements the server created for this client; record formats follow the game of Handshake.
+    CElementMirror& Elements() { return m_Elements; }
     int32_t GetIndex() const { return m_Mirror.m_bAccepted ? m_Mirror.m_Accepted.m_Index : -1; }
 
 private:
@@ -89,6 +93,7 @@ private:
     std::vector<tReceived> m_Received;
     size_t m_Malformed = 0;
     CSessionMirror m_Mirror;
+    CElementMirror m_Elements;
 };
 
 }  // namespace TestClient
