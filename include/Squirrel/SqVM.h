@@ -97,6 +97,9 @@ public:
     const Value& LastError() const { return m_error; }
     const std::vector<StackInfo>& ErrorStack() const { return m_errorStack; }
     std::vector<StackInfo> StackInfos() const;
+    // The live local variables (name -> value) of call level `level` (0 is the innermost, as in
+    // StackInfos); an empty table for native levels, null past the outermost one.
+    Value StackLocals(size_t level);
     Value CallingFunction() const;  // for natives: the function that called the running native, or null
     void SetCompileErrorHandler(std::function<void(const CompileError&)> handler) { m_compileHandler = std::move(handler); }
     void SetRuntimeErrorHandler(std::function<void(VM&, const Value&, const std::vector<StackInfo>&)> handler) {
@@ -123,6 +126,9 @@ public:
     void SetScriptErrorHandler(const Value& handler) { m_scriptErrorHandler = handler; }
     const Value& DebugHook() const { return m_debugHook; }
     void SetDebugHook(const Value& hook) { m_debugHook = hook; }
+    // Scripts compiled while this is on call the debug hook (if set) on each statement, call and return.
+    void EnableDebugInfo(bool on) { m_debugInfo = on; }
+    bool DebugInfoEnabled() const { return m_debugInfo; }
     // Instructions left before the running script is stopped with an error; negative: unlimited. Once
     // exhausted it stays exhausted (a script that catches the error cannot run on) until set again.
     void SetInstructionBudget(int64_t budget) { m_budget = budget; }
@@ -178,6 +184,9 @@ public:
     bool GetMemberOrDelegate(const Value& object, const Value& key, Value& out);  // no _get
     void SetMember(const Value& object, const Value& key, const Value& value);
     bool Reserve(size_t size);
+    // Calls the debug hook with (event character, source, line, function name); no events reach it
+    // while it runs.
+    void CallDebugHook(int event, int line, const FuncProto& function);
 
 private:
     std::vector<Object*> FindUnreachable();
@@ -215,6 +224,8 @@ private:
     Value m_scriptErrorHandler;
     Value m_debugHook;
     bool m_inScriptErrorHandler = false;
+    bool m_debugInfo = false;
+    bool m_inDebugHook = false;
     bool m_errorStackCollected = false;
     std::vector<StackInfo> m_errorStack;
     Value m_defaultDelegates[TYPE_COUNT];

@@ -94,7 +94,7 @@ int GetStackInfos(VM& vm) {
     VM::RawSet(t, vm.MakeString("func"), vm.MakeString(info.function));
     VM::RawSet(t, vm.MakeString("src"), vm.MakeString(info.source));
     VM::RawSet(t, vm.MakeString("line"), Value(int64_t(info.line)));
-    VM::RawSet(t, vm.MakeString("locals"), vm.NewTable());  // local names are not kept after compiling
+    VM::RawSet(t, vm.MakeString("locals"), vm.StackLocals(size_t(level)));
     vm.Push(t);
     return 1;
 }

@@ -37,6 +37,7 @@ void RegisterDebugFunctions(VM& vm);
 void RegisterSystemLibrary(VM& vm);
 void RegisterBlobLibrary(VM& vm);
 void RegisterRegexpClass(VM& vm);
+int ClosureGetInfos(VM& vm);  // the closure delegate's getinfos()
 int FormatString(VM& vm);  // the string library's format()
 void RegisterStringLibrary(VM& vm);
 

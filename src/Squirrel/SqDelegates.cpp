@@ -433,7 +433,7 @@ const NativeEntry ARRAY_METHODS[] = {
 const NativeEntry FUNCTION_METHODS[] = {
     {"call", FnCall, -1, "c"},      {"pcall", FnCall, -1, "c"},     {"acall", FnACall, 2, "ca"},
     {"pacall", FnACall, 2, "ca"},   {"bindenv", FnBindEnv, 2, "c"}, {"weakref", AnyWeakRef, 1, "."},
-    {"tostring", AnyToString, 1, "."},
+    {"tostring", AnyToString, 1, "."}, {"getinfos", ClosureGetInfos, 1, "c"},
 };
 const NativeEntry WEAKREF_METHODS[] = {
     {"ref", WeakRefRef, 1, "w"}, {"weakref", AnyWeakRef, 1, "."}, {"tostring", AnyToString, 1, "."},

@@ -247,6 +247,22 @@ std::vector<StackInfo> VM::StackInfos() const {
     return infos;
 }
 
+Value VM::StackLocals(size_t level) {
+    if (level >= m_frames.size())
+        return Value();
+    const Frame& f = m_frames[m_frames.size() - 1 - level];
+    Value table = NewTable();
+    if (!f.closure)
+        return table;
+    const FuncProto& p = *f.closure->proto;
+    // pc points past the instruction being run (the call, for the callers' levels)
+    size_t at = f.pc && f.pc > p.code.data() ? size_t(f.pc - p.code.data()) - 1 : 0;
+    for (const LocalInfo& local : p.locals)
+        if (local.start <= at && at < local.end && f.base + local.reg < m_stack.size())
+            RawSet(table, local.name, m_stack[f.base + local.reg]);
+    return table;
+}
+
 Value VM::CallingFunction() const {
     if (m_frames.size() < 2)
         return Value();
