@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
 
     sq::VM vm;
     sq::RegisterIoLibrary(vm);
+    sq::RegisterHostLibrary(vm);
     vm.SetCompileErrorHandler([](const sq::CompileError& e) {
         std::fprintf(stderr, "%s line = (%d) column = (%d) : error %s\n", e.source.c_str(), e.line, e.column,
                      e.message.c_str());

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "Squirrel/SqVM.h"
 
@@ -36,6 +38,11 @@ void RegisterMathLibrary(VM& vm);
 void RegisterDebugFunctions(VM& vm);
 void RegisterSystemLibrary(VM& vm);
 void RegisterBlobLibrary(VM& vm);
+// Blobs for the other stream libraries: the bytes of a blob instance (null for anything else), and a new
+// blob of class `cls` holding a copy of `data` (null when `cls` is not the blob class or a subclass).
+std::vector<uint8_t>* BlobBytes(VM& vm, const Value& blob);
+Value NewBlob(VM& vm, const Value& cls, const uint8_t* data, size_t size);
+constexpr size_t MAX_BLOB_SIZE = size_t(1) << 26;
 void RegisterRegexpClass(VM& vm);
 int ClosureGetInfos(VM& vm);  // the closure delegate's getinfos()
 int FormatString(VM& vm);  // the string library's format()

@@ -10,7 +10,6 @@
 namespace sq {
 namespace {
 
-constexpr size_t MAX_BLOB_SIZE = size_t(1) << 26;
 const int BLOB_TAG = 0;
 
 struct Blob {
@@ -304,6 +303,22 @@ const NativeEntry BLOB_FUNCTIONS[] = {
 };
 
 }  // namespace
+
+std::vector<uint8_t>* BlobBytes(VM& vm, const Value& blob) {
+    Blob* b = static_cast<Blob*>(vm.InstanceUserPointer(blob, &BLOB_TAG));
+    return b ? &b->bytes : nullptr;
+}
+
+Value NewBlob(VM& vm, const Value& cls, const uint8_t* data, size_t size) {
+    if (cls.type() != Type::Class || cls.As<Class>()->typeTag != &BLOB_TAG)
+        return Value();
+    auto* blob = new Blob();
+    blob->bytes.assign(data, data + size);
+    Value instance = vm.CreateInstance(cls, blob);
+    if (instance.IsNull())
+        delete blob;
+    return instance;
+}
 
 void RegisterBlobLibrary(VM& vm) {
     Value cls = vm.NewNativeClass(Value(), &BLOB_TAG, ReleaseBlob);

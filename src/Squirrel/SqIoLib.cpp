@@ -1,5 +1,6 @@
 // io library: the `file` class (typed reads and writes, seek, tell, len, eos, flush, close), the stdin,
 // stdout and stderr files, and loadfile/dofile. Hosts register it only where scripts may touch files.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -161,10 +162,55 @@ int Flush(VM& vm) {
     return 0;
 }
 
+// readblob(size): up to `size` bytes from the position, as a blob; an error only when none are left.
+int ReadBlob(VM& vm) {
+    int thrown = 0;
+    File* f = Open(vm, thrown);
+    if (!f)
+        return thrown;
+    int64_t wanted = vm.At(2).ToInt();
+    if (wanted < 0)
+        return vm.Throw("negative size");
+    if (uint64_t(wanted) > MAX_BLOB_SIZE)
+        return vm.Throw("blob too big");
+    std::vector<uint8_t> bytes;
+    constexpr size_t CHUNK = 1 << 16;  // grow with what the file really holds, not with the request
+    while (bytes.size() < size_t(wanted)) {
+        size_t at = bytes.size();
+        size_t part = std::min(CHUNK, size_t(wanted) - at);
+        bytes.resize(at + part);
+        size_t got = std::fread(bytes.data() + at, 1, part, f->handle);
+        bytes.resize(at + got);
+        if (got < part)
+            break;
+    }
+    if (wanted > 0 && bytes.empty())
+        return vm.Throw("no data left to read");
+    Value blob = NewBlob(vm, vm.FreeVar(0), bytes.data(), bytes.size());
+    if (blob.IsNull())
+        return vm.Throw("the blob library is not available");
+    vm.Push(blob);
+    return 1;
+}
+
+int WriteBlob(VM& vm) {
+    int thrown = 0;
+    File* f = Open(vm, thrown);
+    if (!f)
+        return thrown;
+    const std::vector<uint8_t>* bytes = BlobBytes(vm, vm.At(2));
+    if (!bytes)
+        return vm.Throw("expected a blob");
+    if (!bytes->empty() && std::fwrite(bytes->data(), 1, bytes->size(), f->handle) != bytes->size())
+        return vm.Throw("write failed");
+    return 0;
+}
+
 const NativeEntry FILE_METHODS[] = {
     {"constructor", Construct, 3, "xss"}, {"close", Close, 1, "x"}, {"readn", ReadN, 2, "xn"},
     {"writen", WriteN, 3, "xnn"},         {"seek", Seek, -2, "xnn"}, {"tell", Tell, 1, "x"},
     {"len", Len, 1, "x"},                 {"eos", Eos, 1, "x"},      {"flush", Flush, 1, "x"},
+    {"readblob", ReadBlob, 2, "xn"},      {"writeblob", WriteBlob, 2, "xx"},
 };
 
 // loadfile(path [, raiseerror]) and dofile(path [, raiseerror]): compile errors are thrown either way.
@@ -229,8 +275,12 @@ void AddStandardStream(VM& vm, const Value& cls, const char* name, std::FILE* ha
 
 void RegisterIoLibrary(VM& vm) {
     Value cls = vm.NewNativeClass(Value(), &FILE_TAG, ReleaseFile);
+    // readblob makes instances of the blob class registered before this library, whatever scripts later
+    // do to the root table.
+    Value blobClass;
+    VM::RawGet(vm.Root(), vm.MakeString("blob"), blobClass);
     for (const NativeEntry& e : FILE_METHODS)
-        vm.AddMember(cls, vm.MakeString(e.name), vm.NewNative(e.fn, e.name, {}, e.paramCheck, e.typeMask));
+        vm.AddMember(cls, vm.MakeString(e.name), vm.NewNative(e.fn, e.name, {blobClass}, e.paramCheck, e.typeMask));
     VM::RawSet(vm.Root(), vm.MakeString("file"), cls);
     AddStandardStream(vm, cls, "stdin", stdin);
     AddStandardStream(vm, cls, "stdout", stdout);
