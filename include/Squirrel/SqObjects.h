@@ -27,6 +27,7 @@ public:
     uint32_t Hash() const { return m_hash; }
     bool Interned() const { return m_interned; }
     void Detach() { m_table = nullptr; }
+    StringTable* Table() const { return m_table; }
 
 private:
     String(StringTable* table, size_t length, uint32_t hash, bool interned)

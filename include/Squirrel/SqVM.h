@@ -37,6 +37,9 @@ constexpr size_t MAX_CALL_DEPTH = 10000;
 constexpr int MAX_NATIVE_NESTING = 96;  // script -> native -> script re-entries
 constexpr size_t MAX_ERROR_STACK = 32;   // frames kept in the call stack of an error
 constexpr size_t MAX_STRING_LENGTH = size_t(1) << 26;  // longest string concatenation may build
+// Units of native work (bytes copied or scanned, items moved or compared, matcher steps, objects visited)
+// that cost as much instruction budget as one instruction.
+constexpr uint64_t WORK_PER_INSTRUCTION = 16;
 
 // A Value kept anywhere in C++ is a held reference: its object lives as long as the Value does. Objects
 // still alive when the VM is destroyed are emptied, which also frees reference cycles. All calls come from
@@ -132,6 +135,14 @@ public:
     // Instructions left before the running script is stopped with an error; negative: unlimited. Once
     // exhausted it stays exhausted (a script that catches the error cannot run on) until set again.
     void SetInstructionBudget(int64_t budget) { m_budget = budget; }
+    // For natives: charges `units` of work (see WORK_PER_INSTRUCTION) against the budget, so a loop
+    // inside a native cannot escape it; raises once the budget is exhausted.
+    void ChargeWork(uint64_t units) {
+        if (m_budget >= 0)
+            ChargeBudget(units);
+    }
+    // Objects the last CollectGarbage or ResurrectUnreachable looked at.
+    size_t LastCollectionScan() const { return m_lastCollectionScan; }
 
     // Internal: used by the interpreter, compiler and the base library.
     enum Meta {
@@ -190,6 +201,7 @@ public:
 
 private:
     std::vector<Object*> FindUnreachable();
+    void ChargeBudget(uint64_t units);
     void CallAt(const Value& function, size_t base, int nargs, Value& result);
     void EnterClosure(Closure* closure, size_t base, int nargs, int resultReg);
     void CallNative(NativeClosure* native, size_t base, int nargs, Value& result);
@@ -218,6 +230,7 @@ private:
     int m_nativeNesting = 0;
     bool m_nativeOverflow = false;
     int64_t m_budget = -1;
+    size_t m_lastCollectionScan = 0;
     Value m_root;
     Value m_consts;
     Value m_error;

@@ -186,6 +186,7 @@ int ReadBlob(VM& vm) {
     }
     if (wanted > 0 && bytes.empty())
         return vm.Throw("no data left to read");
+    vm.ChargeWork(bytes.size());
     Value blob = NewBlob(vm, vm.FreeVar(0), bytes.data(), bytes.size());
     if (blob.IsNull())
         return vm.Throw("the blob library is not available");
@@ -201,6 +202,7 @@ int WriteBlob(VM& vm) {
     const std::vector<uint8_t>* bytes = BlobBytes(vm, vm.At(2));
     if (!bytes)
         return vm.Throw("expected a blob");
+    vm.ChargeWork(bytes->size());
     if (!bytes->empty() && std::fwrite(bytes->data(), 1, bytes->size(), f->handle) != bytes->size())
         return vm.Throw("write failed");
     return 0;

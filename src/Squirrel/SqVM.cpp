@@ -13,6 +13,7 @@ namespace sq {
 VM::VM() : m_strings(std::make_unique<StringTable>()), m_stack(MAX_STACK_SLOTS) {
     m_stack.resize(1024);
     m_frames.reserve(256);
+    m_strings->SetBudget(&m_budget);
     m_containers.next = m_containers.prev = &m_containers;
     m_root = NewTable();
     m_consts = NewTable();
@@ -245,6 +246,16 @@ std::vector<StackInfo> VM::StackInfos() const {
         infos.push_back(std::move(info));
     }
     return infos;
+}
+
+void VM::ChargeBudget(uint64_t units) {
+    uint64_t cost = units / WORK_PER_INSTRUCTION;
+    if (cost <= uint64_t(m_budget)) {
+        m_budget -= int64_t(cost);
+        return;
+    }
+    m_budget = 0;
+    RaiseF("the instruction budget is exhausted");
 }
 
 Value VM::StackLocals(size_t level) {
