@@ -260,7 +260,8 @@ void ClearReferences(Object* o);
 // The io library (file class, stdin/stdout/stderr, loadfile, dofile): not registered by default, only by
 // hosts whose scripts may touch the file system.
 void RegisterIoLibrary(VM& vm);
-// getenv, system, remove and rename: for trusted command-line scripts only, never for resources.
+// getenv, system, remove, rename and writeclosuretofile: for trusted command-line scripts only, never for
+// resources.
 void RegisterHostLibrary(VM& vm);
 
 }  // namespace sq

@@ -1,10 +1,11 @@
-// Host functions for trusted command-line scripts only: getenv, system, remove and rename. No VM
-// registers them unless its host asks.
+// Host functions for trusted command-line scripts only: getenv, system, remove, rename and
+// writeclosuretofile. No VM registers them unless its host asks.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "SqBaseLib.h"
+#include "SqBytecode.h"
 
 namespace sq {
 namespace {
@@ -61,7 +62,25 @@ int Rename(VM& vm) {
     return 0;
 }
 
+// writeclosuretofile(path, closure): the compiled closure, for loadfile and dofile to run later.
+int WriteClosureToFile(VM& vm) {
+    std::string path, bytes, error;
+    int thrown = 0;
+    if (!CString(vm, 2, path, thrown))
+        return thrown;
+    if (!WriteBytecode(vm.At(3), bytes, error))
+        return vm.Throw(error);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return vm.Throw("cannot open file");
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written)
+        return vm.Throw("write failed");
+    return 0;
+}
+
 const NativeEntry HOST_FUNCTIONS[] = {
+    {"writeclosuretofile", WriteClosureToFile, 3, ".sc"},
     {"getenv", GetEnv, 2, ".s"},
     {"system", System, 2, ".s"},
     {"remove", Remove, 2, ".s"},

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "SqBaseLib.h"
+#include "SqBytecode.h"
 #include "SqStreamElements.h"
 
 namespace sq {
@@ -215,7 +216,8 @@ const NativeEntry FILE_METHODS[] = {
     {"readblob", ReadBlob, 2, "xn"},      {"writeblob", WriteBlob, 2, "xx"},
 };
 
-// loadfile(path [, raiseerror]) and dofile(path [, raiseerror]): compile errors are thrown either way.
+// loadfile(path [, raiseerror]) and dofile(path [, raiseerror]): source text or a compiled script written
+// by writeclosuretofile; compile errors are thrown either way.
 bool LoadFile(VM& vm, Value& closure, int& thrown) {
     std::string path(vm.At(2).As<String>()->View());
     std::ifstream in(path, std::ios::binary);
@@ -226,6 +228,14 @@ bool LoadFile(VM& vm, Value& closure, int& thrown) {
     std::ostringstream text;
     text << in.rdbuf();
     std::string source = text.str();
+    if (source.compare(0, BYTECODE_MAGIC.size(), BYTECODE_MAGIC) == 0) {
+        std::string error;
+        if (!ReadBytecode(vm, source, closure, error)) {
+            thrown = vm.Throw("invalid compiled script: " + error);
+            return false;
+        }
+        return true;
+    }
     if (source.compare(0, 3, "\xEF\xBB\xBF") == 0)
         source.erase(0, 3);
     if (!vm.Compile(source, path, closure)) {
