@@ -52,6 +52,7 @@ int StrLen(VM& vm) { return Return(vm, Value(int64_t(Str(vm).size()))); }
 
 int StrToInteger(VM& vm) {
     std::string text(Str(vm));
+    vm.ChargeWork(text.size());
     int base = vm.Top() >= 2 ? int(vm.At(2).ToInt()) : 10;
     if (base < 2 || base > 36)
         return vm.Throw("invalid base");
@@ -65,6 +66,7 @@ int StrToInteger(VM& vm) {
 
 int StrToFloat(VM& vm) {
     std::string text(Str(vm));
+    vm.ChargeWork(text.size());
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || *end != '\0')
@@ -154,9 +156,11 @@ int TabClear(VM& vm) {
 
 int TabSetDelegate(VM& vm) {
     const Value& d = vm.At(2);
-    for (Table* t = d.type() == Type::Table ? d.As<Table>() : nullptr; t; t = t->delegate.get())
+    uint64_t chain = 0;
+    for (Table* t = d.type() == Type::Table ? d.As<Table>() : nullptr; t; t = t->delegate.get(), ++chain)
         if (t == Tab(vm))
             return vm.Throw("delegate cycle");
+    vm.ChargeWork(chain);
     Tab(vm)->delegate = d.type() == Type::Table ? d.As<Table>() : nullptr;
     return Return(vm, vm.At(1));
 }

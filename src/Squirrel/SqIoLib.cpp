@@ -228,6 +228,7 @@ bool LoadFile(VM& vm, Value& closure, int& thrown) {
     std::ostringstream text;
     text << in.rdbuf();
     std::string source = text.str();
+    vm.ChargeWork(source.size());
     if (source.compare(0, BYTECODE_MAGIC.size(), BYTECODE_MAGIC) == 0) {
         std::string error;
         if (!ReadBytecode(vm, source, closure, error)) {

@@ -16,6 +16,7 @@ int NotCompiled(VM& vm) { return vm.Throw("the regexp is not initialised"); }
 int TooComplex(VM& vm) { return vm.Throw("the regular expression needs too many steps for this input"); }
 
 int Construct(VM& vm) {
+    vm.ChargeWork(vm.At(2).As<String>()->Length());
     auto* re = new Regex();
     std::string error;
     if (!re->Compile(vm.At(2).As<String>()->View(), error)) {

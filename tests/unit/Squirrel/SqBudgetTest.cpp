@@ -47,6 +47,10 @@ const BudgetCase CASES[] = {
     {"blob swap", "local b = blob(1 << 20);", "b.swap4();"},
     {"blob resize", "local b = blob(0);", "b.resize(1 << 20); b.resize(0);"},
     {"compile", BIG_STRING, "compilestring(\"//\" + s);"},
+    {"string to number", "local s = \"1\"; for (local i = 0; i < 19; ++i) s += \"0\" + s.slice(1);",
+     "s.tofloat(); s.tointeger();"},
+    {"instance fields",
+     "local C = class {}; for (local i = 0; i < 20000; ++i) C.newmember(\"f\" + i, i);", "C();"},
     {"collector", "local keep = array(20000); foreach (i, v in keep) keep[i] = [];", "collectgarbage();"},
 };
 
