@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <malloc.h>
 
 #include <lua.hpp>
@@ -78,8 +79,10 @@ const Workload WORKLOADS[] = {
      "function run() local s = 0 for v in count(100000) do s = s + v end return s end\n"},
 };
 
-void SquirrelRun(benchmark::State& state, const Workload& w) {
+// With `debugInfo` the script carries the debug hook's call points, but no hook is set.
+void SquirrelRun(benchmark::State& state, const Workload& w, bool debugInfo) {
     sq::VM vm;
+    vm.EnableDebugInfo(debugInfo);
     sq::Value main, run;
     if (!vm.Compile(w.squirrel, w.name, main) || !vm.Call(main, {vm.Root()}) ||
         !vm.Get(vm.Root(), vm.MakeString("run"), run)) {
@@ -121,8 +124,11 @@ int RegisterAll() {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     for (const Workload& w : WORKLOADS) {
-        benchmark::RegisterBenchmark((std::string(w.name) + "/squirrel").c_str(), SquirrelRun, w)
+        benchmark::RegisterBenchmark((std::string(w.name) + "/squirrel").c_str(), SquirrelRun, w, false)
             ->Unit(benchmark::kMicrosecond);
+        if (std::string(w.name) == "fib" || std::string(w.name) == "numeric_loop")
+            benchmark::RegisterBenchmark((std::string(w.name) + "/squirrel_debuginfo").c_str(), SquirrelRun, w, true)
+                ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string(w.name) + "/lua53").c_str(), LuaRun, w)
             ->Unit(benchmark::kMicrosecond);
     }

@@ -1,8 +1,9 @@
 # Runs one Squirrel program: its standard output must equal NAME.out; with a NAME.err the run must end
 # with status 1 and its standard error must contain that text, otherwise it must end with status 0.
+# OPTIONS (optional) go to the runner before the program's name.
 get_filename_component(dir ${PROGRAM} DIRECTORY)
 get_filename_component(name ${PROGRAM} NAME_WE)
-execute_process(COMMAND ${RUNNER} ${name}.nut WORKING_DIRECTORY ${dir}
+execute_process(COMMAND ${RUNNER} ${OPTIONS} ${name}.nut WORKING_DIRECTORY ${dir}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 file(READ ${dir}/${name}.out expected)
 if(NOT "${out}" STREQUAL "${expected}")

@@ -1,4 +1,6 @@
-// Command-line runner for Squirrel scripts: kestro-sq FILE.nut compiles and runs the file.
+// Command-line runner for Squirrel scripts: kestro-sq [--trace] FILE.nut compiles and runs the file. With
+// --trace every script is compiled with debug information and runs under a debug hook that does nothing,
+// which must not change what it does.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -22,8 +24,13 @@ void PrintCallStack(const std::vector<sq::StackInfo>& stack) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool trace = argc >= 2 && std::string(argv[1]) == "--trace";
+    if (trace) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kestro-sq FILE.nut [arguments...]\n");
+        std::fprintf(stderr, "usage: kestro-sq [--trace] FILE.nut [arguments...]\n");
         return 2;
     }
     std::ifstream file(argv[1], std::ios::binary);
@@ -39,10 +46,18 @@ int main(int argc, char** argv) {
 
     sq::VM vm;
     sq::RegisterIoLibrary(vm);
+    sq::RegisterHostLibrary(vm);
     vm.SetCompileErrorHandler([](const sq::CompileError& e) {
         std::fprintf(stderr, "%s line = (%d) column = (%d) : error %s\n", e.source.c_str(), e.line, e.column,
                      e.message.c_str());
     });
+    if (trace) {
+        sq::Value makeHook, hook;
+        vm.Compile("return function(event, source, line, name) {}", "trace", makeHook);
+        vm.Call(makeHook, {vm.Root()}, &hook);
+        vm.SetDebugHook(hook);
+        vm.EnableDebugInfo(true);
+    }
     sq::Value main;
     if (!vm.Compile(source, argv[1], main))
         return 1;

@@ -27,6 +27,7 @@ public:
     uint32_t Hash() const { return m_hash; }
     bool Interned() const { return m_interned; }
     void Detach() { m_table = nullptr; }
+    StringTable* Table() const { return m_table; }
 
 private:
     String(StringTable* table, size_t length, uint32_t hash, bool interned)
@@ -141,6 +142,15 @@ struct OuterInfo {
     Value name;
 };
 
+// A named local variable (or parameter) of a function and the instructions where it holds its value:
+// from `start` up to, not including, `end`.
+struct LocalInfo {
+    Value name;
+    uint32_t start;
+    uint32_t end;
+    uint16_t reg;
+};
+
 class FuncProto final : public Object {
 public:
     FuncProto() : Object(Type::FuncProto) {}
@@ -148,6 +158,7 @@ public:
 
     std::vector<Instr> code;
     std::vector<int32_t> lines;  // source line of each instruction
+    std::vector<LocalInfo> locals;  // parameters first, in register order
     std::vector<Value> constants;
     std::vector<Ref<FuncProto>> children;
     std::vector<OuterInfo> outers;

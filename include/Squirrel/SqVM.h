@@ -37,6 +37,9 @@ constexpr size_t MAX_CALL_DEPTH = 10000;
 constexpr int MAX_NATIVE_NESTING = 96;  // script -> native -> script re-entries
 constexpr size_t MAX_ERROR_STACK = 32;   // frames kept in the call stack of an error
 constexpr size_t MAX_STRING_LENGTH = size_t(1) << 26;  // longest string concatenation may build
+// Units of native work (bytes copied or scanned, items moved or compared, matcher steps, objects visited)
+// that cost as much instruction budget as one instruction.
+constexpr uint64_t WORK_PER_INSTRUCTION = 16;
 
 // A Value kept anywhere in C++ is a held reference: its object lives as long as the Value does. Objects
 // still alive when the VM is destroyed are emptied, which also frees reference cycles. All calls come from
@@ -97,6 +100,9 @@ public:
     const Value& LastError() const { return m_error; }
     const std::vector<StackInfo>& ErrorStack() const { return m_errorStack; }
     std::vector<StackInfo> StackInfos() const;
+    // The live local variables (name -> value) of call level `level` (0 is the innermost, as in
+    // StackInfos); an empty table for native levels, null past the outermost one.
+    Value StackLocals(size_t level);
     Value CallingFunction() const;  // for natives: the function that called the running native, or null
     void SetCompileErrorHandler(std::function<void(const CompileError&)> handler) { m_compileHandler = std::move(handler); }
     void SetRuntimeErrorHandler(std::function<void(VM&, const Value&, const std::vector<StackInfo>&)> handler) {
@@ -123,9 +129,20 @@ public:
     void SetScriptErrorHandler(const Value& handler) { m_scriptErrorHandler = handler; }
     const Value& DebugHook() const { return m_debugHook; }
     void SetDebugHook(const Value& hook) { m_debugHook = hook; }
+    // Scripts compiled while this is on call the debug hook (if set) on each statement, call and return.
+    void EnableDebugInfo(bool on) { m_debugInfo = on; }
+    bool DebugInfoEnabled() const { return m_debugInfo; }
     // Instructions left before the running script is stopped with an error; negative: unlimited. Once
     // exhausted it stays exhausted (a script that catches the error cannot run on) until set again.
     void SetInstructionBudget(int64_t budget) { m_budget = budget; }
+    // For natives: charges `units` of work (see WORK_PER_INSTRUCTION) against the budget, so a loop
+    // inside a native cannot escape it; raises once the budget is exhausted.
+    void ChargeWork(uint64_t units) {
+        if (m_budget >= 0)
+            ChargeBudget(units);
+    }
+    // Objects the last CollectGarbage or ResurrectUnreachable looked at.
+    size_t LastCollectionScan() const { return m_lastCollectionScan; }
 
     // Internal: used by the interpreter, compiler and the base library.
     enum Meta {
@@ -181,9 +198,13 @@ public:
     bool GetMemberOrDelegate(const Value& object, const Value& key, Value& out);  // no _get
     void SetMember(const Value& object, const Value& key, const Value& value);
     bool Reserve(size_t size);
+    // Calls the debug hook with (event character, source, line, function name); no events reach it
+    // while it runs.
+    void CallDebugHook(int event, int line, const FuncProto& function);
 
 private:
     std::vector<Object*> FindUnreachable();
+    void ChargeBudget(uint64_t units);
     void CallAt(const Value& function, size_t base, int nargs, Value& result);
     void EnterClosure(Closure* closure, size_t base, int nargs, int resultReg);
     void CallNative(NativeClosure* native, size_t base, int nargs, Value& result);
@@ -212,12 +233,15 @@ private:
     int m_nativeNesting = 0;
     bool m_nativeOverflow = false;
     int64_t m_budget = -1;
+    size_t m_lastCollectionScan = 0;
     Value m_root;
     Value m_consts;
     Value m_error;
     Value m_scriptErrorHandler;
     Value m_debugHook;
     bool m_inScriptErrorHandler = false;
+    bool m_debugInfo = false;
+    bool m_inDebugHook = false;
     bool m_errorStackCollected = false;
     std::vector<StackInfo> m_errorStack;
     Value m_defaultDelegates[TYPE_COUNT];
@@ -243,5 +267,8 @@ void RegisterIoLibrary(VM& vm);
 // not the blob class or the bytes are too many), and the bytes of a blob instance (false for other values).
 Value NewBlob(VM& vm, const Value& blobClass, std::string_view bytes);
 bool BlobBytes(VM& vm, const Value& value, std::string_view& bytes);
+// getenv, system, remove, rename and writeclosuretofile: for trusted command-line scripts only, never for
+// resources.
+void RegisterHostLibrary(VM& vm);
 
 }  // namespace sq

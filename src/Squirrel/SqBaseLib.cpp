@@ -8,12 +8,16 @@ namespace sq {
 namespace {
 
 int Print(VM& vm) {
-    vm.Print(vm.ToString(vm.At(2)));
+    std::string text = vm.ToString(vm.At(2));
+    vm.ChargeWork(text.size());
+    vm.Print(text);
     return 0;
 }
 
 int Error(VM& vm) {
-    vm.PrintError(vm.ToString(vm.At(2)));
+    std::string text = vm.ToString(vm.At(2));
+    vm.ChargeWork(text.size());
+    vm.PrintError(text);
     return 0;
 }
 
@@ -28,6 +32,7 @@ int MakeArray(VM& vm) {
         return vm.Throw("negative size");
     if (size_t(size) > MAX_ARRAY_SIZE)
         return vm.Throw("array too big");
+    vm.ChargeWork(uint64_t(size));
     Value array = vm.NewArray(size_t(size));
     if (vm.Top() >= 3)
         for (Value& item : array.As<Array>()->items)
@@ -77,6 +82,7 @@ int CompileString(VM& vm) {
     std::string name = vm.Top() >= 3 ? vm.ToString(vm.At(3)) : "unnamedbuffer";
     Value closure;
     std::string_view source = vm.At(2).As<String>()->View();
+    vm.ChargeWork(source.size());
     if (!vm.Compile(source, name, closure))
         return vm.ThrowValue(vm.LastError());
     vm.Push(closure);
@@ -94,7 +100,7 @@ int GetStackInfos(VM& vm) {
     VM::RawSet(t, vm.MakeString("func"), vm.MakeString(info.function));
     VM::RawSet(t, vm.MakeString("src"), vm.MakeString(info.source));
     VM::RawSet(t, vm.MakeString("line"), Value(int64_t(info.line)));
-    VM::RawSet(t, vm.MakeString("locals"), vm.NewTable());  // local names are not kept after compiling
+    VM::RawSet(t, vm.MakeString("locals"), vm.StackLocals(size_t(level)));
     vm.Push(t);
     return 1;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "Squirrel/SqVM.h"
 
@@ -36,7 +38,9 @@ void RegisterMathLibrary(VM& vm);
 void RegisterDebugFunctions(VM& vm);
 void RegisterSystemLibrary(VM& vm);
 void RegisterBlobLibrary(VM& vm);
+constexpr size_t MAX_BLOB_SIZE = size_t(1) << 26;
 void RegisterRegexpClass(VM& vm);
+int ClosureGetInfos(VM& vm);  // the closure delegate's getinfos()
 int FormatString(VM& vm);  // the string library's format()
 void RegisterStringLibrary(VM& vm);
 

@@ -10,7 +10,6 @@
 namespace sq {
 namespace {
 
-constexpr size_t MAX_BLOB_SIZE = size_t(1) << 26;
 const int BLOB_TAG = 0;
 
 struct Blob {
@@ -42,6 +41,7 @@ int Construct(VM& vm) {
     int thrown = 0;
     if (vm.Top() >= 2 && !CheckedSize(vm, vm.At(2).ToInt(), size, thrown))
         return thrown;
+    vm.ChargeWork(size);
     if (Blob* existing = Self(vm)) {  // the constructor called again on a live blob
         existing->bytes.assign(size, 0);
         existing->pos = 0;
@@ -55,8 +55,10 @@ int Construct(VM& vm) {
 
 int Cloned(VM& vm) {
     Blob* original = static_cast<Blob*>(vm.InstanceUserPointer(vm.At(2), &BLOB_TAG));
-    if (original)
+    if (original) {
+        vm.ChargeWork(original->bytes.size());
         vm.SetInstanceUserPointer(vm.At(1), new Blob(*original));
+    }
     return 0;
 }
 
@@ -109,6 +111,7 @@ int Resize(VM& vm) {
     int thrown = 0;
     if (!CheckedSize(vm, vm.At(2).ToInt(), size, thrown))
         return thrown;
+    vm.ChargeWork(size > b->bytes.size() ? size - b->bytes.size() : b->bytes.size() - size);
     b->bytes.resize(size);
     b->pos = std::min(b->pos, size);
     return 0;
@@ -179,6 +182,7 @@ int ReadBlob(VM& vm) {
     size_t size = std::min(size_t(std::min<uint64_t>(uint64_t(wanted), MAX_BLOB_SIZE)), b->bytes.size() - b->pos);
     if (wanted > 0 && size == 0)
         return vm.Throw("no data left to read");
+    vm.ChargeWork(size);
     Value result = NewBlobLike(vm, vm.At(1), b->bytes.data() + b->pos, size);
     b->pos += size;
     vm.Push(result);
@@ -190,6 +194,7 @@ int WriteBlob(VM& vm) {
     Blob* source = static_cast<Blob*>(vm.InstanceUserPointer(vm.At(2), &BLOB_TAG));
     if (!b || !source)
         return NotABlob(vm);
+    vm.ChargeWork(source->bytes.size());
     std::vector<uint8_t> copy = source->bytes;  // the source may be this blob
     if (!WriteBytes(*b, copy.data(), copy.size()))
         return vm.Throw("blob too big");
@@ -201,6 +206,7 @@ int SwapElements(VM& vm) {
     Blob* b = Self(vm);
     if (!b)
         return NotABlob(vm);
+    vm.ChargeWork(b->bytes.size());
     for (size_t i = 0; i + N <= b->bytes.size(); i += N)
         std::reverse(b->bytes.begin() + long(i), b->bytes.begin() + long(i + N));
     return 0;

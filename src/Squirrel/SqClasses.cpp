@@ -16,6 +16,7 @@ Value VM::NewClass(const Value& base, const Value& attributes) {
     c->classAttributes = attributes;
     if (!base.IsNull()) {
         Class* b = base.As<Class>();
+        ChargeWork(b->members->Size() + b->attributes->Size());
         c->base = b;
         c->members = b->members->Clone();
         Track(c->members.get());
@@ -68,6 +69,7 @@ Value VM::NewInstance(const Value& cls) {
     Class* c = cls.As<Class>();
     for (Class* k = c; k && !k->locked; k = k->base.get())
         k->locked = true;
+    ChargeWork(c->fields->Size());
     Instance* inst = new Instance();
     Track(inst);
     Value result(inst);

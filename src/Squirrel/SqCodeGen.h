@@ -46,6 +46,7 @@ struct LocalVar {
     std::string name;
     int reg;
     bool captured = false;
+    int info = -1;  // index in the prototype's local table; -1 for hidden compiler temporaries
 };
 
 struct LoopContext {
@@ -95,6 +96,9 @@ private:
     int Emit(Op op, int a = 0, int b = 0, int c = 0, int32_t x = 0);
     int Pc() const { return int(m_fs->proto->code.size()); }
     int EmitJump(Op op, int a = 0, int b = 0, int c = 0);
+    // With debug information on: a hook point for a line, call or return event.
+    void EmitHook(char event, int line);
+    void EmitReturn(Op op, int reg = 0);  // return, after the return event
     void PatchTo(int jump, int target);
     void PatchHere(int jump) { PatchTo(jump, Pc()); }
     bool RetargetLast(int from, int to);
@@ -152,6 +156,7 @@ private:
     void EnterScope(int& savedLocals);
     void LeaveScope(int savedLocals);
     int DeclareLocal(const std::string& name);
+    void EndLocals(int from);  // the locals from `from` up go out of scope here
     void BeginLoop(bool isSwitch);
     void EndLoop(int continueTarget, int breakTarget);
     std::vector<Instr> CutCode(int from, std::vector<int32_t>& lines);
@@ -177,6 +182,7 @@ private:
     Value m_source;
     FuncState* m_fs = nullptr;
     int m_nesting = 0;
+    bool m_debugInfo = false;
 };
 
 }  // namespace sq

@@ -169,6 +169,7 @@ std::vector<Object*> VM::FindUnreachable() {
         index.emplace(o, all.size());
         all.push_back(o);
     }
+    m_lastCollectionScan = all.size();
     // What is left of each count once the references among containers are taken away.
     std::vector<int64_t> outside(all.size());
     for (size_t i = 0; i < all.size(); ++i)
@@ -266,12 +267,16 @@ Value VM::ResurrectUnreachable() {
 namespace {
 
 int CollectGarbageNative(VM& vm) {
-    vm.Push(Value(int64_t(vm.CollectGarbage())));
+    size_t freed = vm.CollectGarbage();
+    vm.ChargeWork(uint64_t(vm.LastCollectionScan()) * WORK_PER_INSTRUCTION);
+    vm.Push(Value(int64_t(freed)));
     return 1;
 }
 
 int ResurrectUnreachableNative(VM& vm) {
-    vm.Push(vm.ResurrectUnreachable());
+    Value found = vm.ResurrectUnreachable();
+    vm.ChargeWork(uint64_t(vm.LastCollectionScan()) * WORK_PER_INSTRUCTION);
+    vm.Push(found);
     return 1;
 }
 

@@ -637,10 +637,11 @@ ExprDesc Compiler::FunctionExpression(const std::string& name, bool lambda) {
     m_fs->proto->ndefaults = ndefaults;
     if (m_fs->proto->varargs)
         DeclareLocal("vargv");
+    EmitHook('c', m_prevLine);
     if (lambda) {
         ExprDesc value = Expression();
         int reg = ToAnyReg(value);
-        Emit(OP_RETURN, reg);
+        EmitReturn(OP_RETURN, reg);
     } else {
         Expect(TK_LBRACE);
         StatementsUntil(TK_RBRACE);

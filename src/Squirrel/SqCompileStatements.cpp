@@ -7,8 +7,20 @@ int Compiler::DeclareLocal(const std::string& name) {
     int reg = AllocReg();
     if (reg != NumActive())
         Fail("internal error: local register out of order");
-    m_fs->locals.push_back(LocalVar{name, reg, false});
+    int info = -1;
+    if (name[0] != '@') {
+        std::vector<LocalInfo>& infos = m_fs->proto->locals;
+        info = int(infos.size());
+        infos.push_back(LocalInfo{m_vm.MakeString(name), uint32_t(Pc()), uint32_t(Pc()), uint16_t(reg)});
+    }
+    m_fs->locals.push_back(LocalVar{name, reg, false, info});
     return reg;
+}
+
+void Compiler::EndLocals(int from) {
+    for (size_t i = size_t(from); i < m_fs->locals.size(); ++i)
+        if (m_fs->locals[i].info >= 0)
+            m_fs->proto->locals[size_t(m_fs->locals[i].info)].end = uint32_t(Pc());
 }
 
 void Compiler::EnterScope(int& savedLocals) { savedLocals = NumActive(); }
@@ -19,6 +31,7 @@ void Compiler::LeaveScope(int savedLocals) {
         captured = captured || m_fs->locals[i].captured;
     if (captured)
         Emit(OP_CLOSE, savedLocals);
+    EndLocals(savedLocals);
     m_fs->locals.resize(size_t(savedLocals));
     m_fs->freeReg = savedLocals;
 }
@@ -43,6 +56,8 @@ void Compiler::Block() {
 void Compiler::Statement() {
     NestingGuard guard(*this);
     m_fs->freeReg = NumActive();
+    if (m_tok.kind != TK_SEMICOLON && m_tok.kind != TK_LBRACE)
+        EmitHook('l', m_tok.line);
     switch (m_tok.kind) {
     case TK_SEMICOLON: Next(); break;
     case TK_LBRACE: Block(); break;
@@ -514,10 +529,10 @@ void Compiler::EnumStatement() {
 
 void Compiler::ReturnStatement() {
     if (m_tok.kind == TK_SEMICOLON || m_tok.kind == TK_RBRACE || m_tok.kind == TK_EOF || m_tok.newlineBefore) {
-        Emit(OP_RETURNNULL);
+        EmitReturn(OP_RETURNNULL);
     } else {
         ExprDesc e = Expression();
-        Emit(OP_RETURN, ToAnyReg(e));
+        EmitReturn(OP_RETURN, ToAnyReg(e));
     }
     OptionalSemicolon();
 }

@@ -15,6 +15,7 @@ Compiler::NestingGuard::NestingGuard(Compiler& compiler) : c(compiler) {
 Compiler::Compiler(VM& vm, std::string_view source, std::string_view sourceName)
     : m_vm(vm), m_lexer(source), m_sourceName(sourceName) {
     m_source = vm.MakeString(sourceName);
+    m_debugInfo = vm.DebugInfoEnabled();
 }
 
 void Compiler::Fail(const std::string& message) {
@@ -122,6 +123,16 @@ int Compiler::Emit(Op op, int a, int b, int c, int32_t x) {
     p.code.push_back(Instr{uint8_t(op), uint8_t(a), uint8_t(b), uint8_t(c), x});
     p.lines.push_back(m_prevLine);
     return int(p.code.size()) - 1;
+}
+
+void Compiler::EmitHook(char event, int line) {
+    if (m_debugInfo)
+        Emit(OP_DEBUGHOOK, 0, event, 0, line);
+}
+
+void Compiler::EmitReturn(Op op, int reg) {
+    EmitHook('r', m_prevLine);
+    Emit(op, reg);
 }
 
 int Compiler::EmitJump(Op op, int a, int b, int c) { return Emit(op, a, b, c, 0); }
@@ -239,7 +250,8 @@ void Compiler::OpenFunction(FuncState& fs, const std::string& name) {
 }
 
 Ref<FuncProto> Compiler::CloseFunction() {
-    Emit(OP_RETURNNULL);
+    EmitReturn(OP_RETURNNULL);
+    EndLocals(0);
     Ref<FuncProto> proto = m_fs->proto;
     proto->stackSize = m_fs->maxReg + 1;
     m_fs = m_fs->parent;
@@ -286,6 +298,7 @@ Ref<FuncProto> Compiler::CompileMain() {
     fs.proto->varargs = true;
     DeclareLocal("vargv");
     Next();
+    EmitHook('c', m_tok.line);
     StatementsUntil(TK_EOF);
     return CloseFunction();
 }

@@ -52,6 +52,7 @@ int StrLen(VM& vm) { return Return(vm, Value(int64_t(Str(vm).size()))); }
 
 int StrToInteger(VM& vm) {
     std::string text(Str(vm));
+    vm.ChargeWork(text.size());
     int base = vm.Top() >= 2 ? int(vm.At(2).ToInt()) : 10;
     if (base < 2 || base > 36)
         return vm.Throw("invalid base");
@@ -65,6 +66,7 @@ int StrToInteger(VM& vm) {
 
 int StrToFloat(VM& vm) {
     std::string text(Str(vm));
+    vm.ChargeWork(text.size());
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || *end != '\0')
@@ -89,6 +91,7 @@ int StrSlice(VM& vm) {
     int64_t start, end;
     if (!SliceBounds(vm, s.size(), start, end))
         return vm.Throw("slice out of range");
+    vm.ChargeWork(uint64_t(end - start));
     return Return(vm, vm.MakeString(s.substr(size_t(start), size_t(end - start))));
 }
 
@@ -97,12 +100,17 @@ int StrFind(VM& vm) {
     int64_t from = vm.Top() >= 3 ? vm.At(3).ToInt() : 0;
     if (from < 0 || size_t(from) > s.size())
         return vm.Throw("invalid starting position");
-    size_t at = s.find(vm.At(2).As<String>()->View(), size_t(from));
+    std::string_view needle = vm.At(2).As<String>()->View();
+    size_t at = s.find(needle, size_t(from));
+    // a naive search compares up to the needle's length at each position it passes
+    size_t scanned = (at == std::string_view::npos ? s.size() : at + needle.size()) - size_t(from);
+    vm.ChargeWork(uint64_t(scanned) * std::max<uint64_t>(1, needle.size()));
     return at == std::string_view::npos ? 0 : Return(vm, Value(int64_t(at)));
 }
 
 int StrCase(VM& vm, bool upper) {
     std::string s(Str(vm));
+    vm.ChargeWork(s.size());
     for (char& c : s)
         c = char(upper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
     return Return(vm, vm.MakeString(s));
@@ -141,15 +149,18 @@ int TabRawDelete(VM& vm) {
 int TabRawIn(VM& vm) { return Return(vm, Value(Tab(vm)->Find(vm.At(2)) != nullptr)); }
 
 int TabClear(VM& vm) {
+    vm.ChargeWork(Tab(vm)->Size());
     Tab(vm)->Clear();
     return Return(vm, vm.At(1));
 }
 
 int TabSetDelegate(VM& vm) {
     const Value& d = vm.At(2);
-    for (Table* t = d.type() == Type::Table ? d.As<Table>() : nullptr; t; t = t->delegate.get())
+    uint64_t chain = 0;
+    for (Table* t = d.type() == Type::Table ? d.As<Table>() : nullptr; t; t = t->delegate.get(), ++chain)
         if (t == Tab(vm))
             return vm.Throw("delegate cycle");
+    vm.ChargeWork(chain);
     Tab(vm)->delegate = d.type() == Type::Table ? d.As<Table>() : nullptr;
     return Return(vm, vm.At(1));
 }
@@ -160,6 +171,7 @@ int TabGetDelegate(VM& vm) {
 }
 
 int TabKeysOrValues(VM& vm, bool keys) {
+    vm.ChargeWork(Tab(vm)->Size());
     Value result = vm.NewArray();
     auto& items = result.As<Array>()->items;
     Value k, v;
@@ -184,6 +196,7 @@ int ArrAppend(VM& vm) {
 }
 
 int ArrExtend(VM& vm) {
+    vm.ChargeWork(vm.At(2).As<Array>()->items.size());
     std::vector<Value> other = vm.At(2).As<Array>()->items;
     if (Items(vm).size() + other.size() > MAX_ARRAY_SIZE)
         return vm.Throw("array too big");
@@ -211,6 +224,7 @@ int ArrInsert(VM& vm) {
     int64_t at = vm.At(2).ToInt();
     if (at < 0 || size_t(at) > items.size())
         return vm.Throw("index out of range");
+    vm.ChargeWork(items.size() - size_t(at));
     items.insert(items.begin() + at, vm.At(3));
     return Return(vm, vm.At(1));
 }
@@ -220,6 +234,7 @@ int ArrRemove(VM& vm) {
     int64_t at = vm.At(2).ToInt();
     if (at < 0 || size_t(at) >= items.size())
         return vm.Throw("index out of range");
+    vm.ChargeWork(items.size() - size_t(at));
     Value removed = items[size_t(at)];
     items.erase(items.begin() + at);
     return Return(vm, removed);
@@ -232,11 +247,13 @@ int ArrResize(VM& vm) {
     if (size_t(size) > MAX_ARRAY_SIZE)
         return vm.Throw("array too big");
     Value fill = vm.Top() >= 3 ? vm.At(3) : Value();
+    vm.ChargeWork(uint64_t(std::abs(size - int64_t(Items(vm).size()))));
     Items(vm).resize(size_t(size), fill);
     return Return(vm, vm.At(1));
 }
 
 int ArrReverse(VM& vm) {
+    vm.ChargeWork(Items(vm).size());
     std::reverse(Items(vm).begin(), Items(vm).end());
     return Return(vm, vm.At(1));
 }
@@ -246,12 +263,14 @@ int ArrSlice(VM& vm) {
     int64_t start, end;
     if (!SliceBounds(vm, items.size(), start, end))
         return vm.Throw("slice out of range");
+    vm.ChargeWork(uint64_t(end - start));
     Value result = vm.NewArray();
     result.As<Array>()->items.assign(items.begin() + start, items.begin() + end);
     return Return(vm, result);
 }
 
 int ArrClear(VM& vm) {
+    vm.ChargeWork(Items(vm).size());
     Items(vm).clear();
     return Return(vm, vm.At(1));
 }
@@ -259,8 +278,11 @@ int ArrClear(VM& vm) {
 int ArrFind(VM& vm) {
     const auto& items = Items(vm);
     for (size_t i = 0; i < items.size(); ++i)
-        if (VM::Equal(items[i], vm.At(2)))
+        if (VM::Equal(items[i], vm.At(2))) {
+            vm.ChargeWork(i);
             return Return(vm, Value(int64_t(i)));
+        }
+    vm.ChargeWork(items.size());
     return 0;
 }
 
@@ -272,6 +294,7 @@ bool CallBack(VM& vm, const Value& fn, std::initializer_list<Value> args, Value&
 }
 
 int ArrMap(VM& vm) {
+    vm.ChargeWork(Items(vm).size());
     std::vector<Value> items = Items(vm);
     Value result = vm.NewArray();
     for (const Value& item : items) {
@@ -284,6 +307,7 @@ int ArrMap(VM& vm) {
 }
 
 int ArrApply(VM& vm) {
+    vm.ChargeWork(Items(vm).size());
     std::vector<Value> items = Items(vm);
     for (size_t i = 0; i < items.size(); ++i) {
         Value mapped;
@@ -296,6 +320,7 @@ int ArrApply(VM& vm) {
 }
 
 int ArrReduce(VM& vm) {
+    vm.ChargeWork(Items(vm).size());
     std::vector<Value> items = Items(vm);
     if (items.empty())
         return 0;
@@ -307,6 +332,7 @@ int ArrReduce(VM& vm) {
 }
 
 int ArrFilter(VM& vm) {
+    vm.ChargeWork(Items(vm).size());
     std::vector<Value> items = Items(vm);
     Value result = vm.NewArray();
     for (size_t i = 0; i < items.size(); ++i) {
@@ -322,6 +348,10 @@ int ArrFilter(VM& vm) {
 // Merge sort on a copy: any comparator, even an inconsistent or throwing one, leaves memory safe.
 int ArrSort(VM& vm) {
     std::vector<Value> items = Items(vm);
+    uint64_t passes = 1;
+    for (size_t width = 1; width < items.size(); width *= 2)
+        ++passes;
+    vm.ChargeWork(items.size() * passes);  // each merge pass moves and compares every item once
     std::vector<Value> scratch(items.size());
     bool failed = false;
     Value compare = vm.Top() >= 2 ? vm.At(2) : Value();
@@ -433,7 +463,7 @@ const NativeEntry ARRAY_METHODS[] = {
 const NativeEntry FUNCTION_METHODS[] = {
     {"call", FnCall, -1, "c"},      {"pcall", FnCall, -1, "c"},     {"acall", FnACall, 2, "ca"},
     {"pacall", FnACall, 2, "ca"},   {"bindenv", FnBindEnv, 2, "c"}, {"weakref", AnyWeakRef, 1, "."},
-    {"tostring", AnyToString, 1, "."},
+    {"tostring", AnyToString, 1, "."}, {"getinfos", ClosureGetInfos, 1, "c"},
 };
 const NativeEntry WEAKREF_METHODS[] = {
     {"ref", WeakRefRef, 1, "w"}, {"weakref", AnyWeakRef, 1, "."}, {"tostring", AnyToString, 1, "."},

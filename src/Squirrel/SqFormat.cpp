@@ -139,6 +139,7 @@ int FormatString(VM& vm) {
         if (out.size() > MAX_STRING_LENGTH)
             return vm.Throw("string too long");
     }
+    vm.ChargeWork(fmt.size() + out.size());
     vm.Push(vm.MakeString(out));
     return 1;
 }

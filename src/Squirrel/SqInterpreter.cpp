@@ -623,6 +623,15 @@ L_YIELD: {
     result = std::move(out);
     return true;
 }
+L_DEBUGHOOK:
+    if (!m_debugHook.IsNull() && !m_inDebugHook) {
+        SAVEPC();
+        size_t frameIndex = m_frames.size() - 1;
+        CallDebugHook(i.b, i.x, *cl->proto);
+        f = &m_frames[frameIndex];
+        REFRESH();
+    }
+    NEXT();
 L_RESUME: {
     SAVEPC();
     Value gen = R[i.b];

@@ -1,10 +1,12 @@
 // io library: the `file` class (typed reads and writes, seek, tell, len, eos, flush, close), the stdin,
 // stdout and stderr files, and loadfile/dofile. Hosts register it only where scripts may touch files.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "SqBaseLib.h"
+#include "SqBytecode.h"
 #include "SqStreamElements.h"
 
 namespace sq {
@@ -161,13 +163,61 @@ int Flush(VM& vm) {
     return 0;
 }
 
+// readblob(size): up to `size` bytes from the position, as a blob; an error only when none are left.
+int ReadBlob(VM& vm) {
+    int thrown = 0;
+    File* f = Open(vm, thrown);
+    if (!f)
+        return thrown;
+    int64_t wanted = vm.At(2).ToInt();
+    if (wanted < 0)
+        return vm.Throw("negative size");
+    if (uint64_t(wanted) > MAX_BLOB_SIZE)
+        return vm.Throw("blob too big");
+    std::vector<uint8_t> bytes;
+    constexpr size_t CHUNK = 1 << 16;  // grow with what the file really holds, not with the request
+    while (bytes.size() < size_t(wanted)) {
+        size_t at = bytes.size();
+        size_t part = std::min(CHUNK, size_t(wanted) - at);
+        bytes.resize(at + part);
+        size_t got = std::fread(bytes.data() + at, 1, part, f->handle);
+        bytes.resize(at + got);
+        if (got < part)
+            break;
+    }
+    if (wanted > 0 && bytes.empty())
+        return vm.Throw("no data left to read");
+    vm.ChargeWork(bytes.size());
+    Value blob = NewBlob(vm, vm.FreeVar(0), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (blob.IsNull())
+        return vm.Throw("the blob library is not available");
+    vm.Push(blob);
+    return 1;
+}
+
+int WriteBlob(VM& vm) {
+    int thrown = 0;
+    File* f = Open(vm, thrown);
+    if (!f)
+        return thrown;
+    std::string_view bytes;
+    if (!BlobBytes(vm, vm.At(2), bytes))
+        return vm.Throw("expected a blob");
+    vm.ChargeWork(bytes.size());
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f->handle) != bytes.size())
+        return vm.Throw("write failed");
+    return 0;
+}
+
 const NativeEntry FILE_METHODS[] = {
     {"constructor", Construct, 3, "xss"}, {"close", Close, 1, "x"}, {"readn", ReadN, 2, "xn"},
     {"writen", WriteN, 3, "xnn"},         {"seek", Seek, -2, "xnn"}, {"tell", Tell, 1, "x"},
     {"len", Len, 1, "x"},                 {"eos", Eos, 1, "x"},      {"flush", Flush, 1, "x"},
+    {"readblob", ReadBlob, 2, "xn"},      {"writeblob", WriteBlob, 2, "xx"},
 };
 
-// loadfile(path [, raiseerror]) and dofile(path [, raiseerror]): compile errors are thrown either way.
+// loadfile(path [, raiseerror]) and dofile(path [, raiseerror]): source text or a compiled script written
+// by writeclosuretofile; compile errors are thrown either way.
 bool LoadFile(VM& vm, Value& closure, int& thrown) {
     std::string path(vm.At(2).As<String>()->View());
     std::ifstream in(path, std::ios::binary);
@@ -178,6 +228,15 @@ bool LoadFile(VM& vm, Value& closure, int& thrown) {
     std::ostringstream text;
     text << in.rdbuf();
     std::string source = text.str();
+    vm.ChargeWork(source.size());
+    if (source.compare(0, BYTECODE_MAGIC.size(), BYTECODE_MAGIC) == 0) {
+        std::string error;
+        if (!ReadBytecode(vm, source, closure, error)) {
+            thrown = vm.Throw("invalid compiled script: " + error);
+            return false;
+        }
+        return true;
+    }
     if (source.compare(0, 3, "\xEF\xBB\xBF") == 0)
         source.erase(0, 3);
     if (!vm.Compile(source, path, closure)) {
@@ -229,8 +288,12 @@ void AddStandardStream(VM& vm, const Value& cls, const char* name, std::FILE* ha
 
 void RegisterIoLibrary(VM& vm) {
     Value cls = vm.NewNativeClass(Value(), &FILE_TAG, ReleaseFile);
+    // readblob makes instances of the blob class registered before this library, whatever scripts later
+    // do to the root table.
+    Value blobClass;
+    VM::RawGet(vm.Root(), vm.MakeString("blob"), blobClass);
     for (const NativeEntry& e : FILE_METHODS)
-        vm.AddMember(cls, vm.MakeString(e.name), vm.NewNative(e.fn, e.name, {}, e.paramCheck, e.typeMask));
+        vm.AddMember(cls, vm.MakeString(e.name), vm.NewNative(e.fn, e.name, {blobClass}, e.paramCheck, e.typeMask));
     VM::RawSet(vm.Root(), vm.MakeString("file"), cls);
     AddStandardStream(vm, cls, "stdin", stdin);
     AddStandardStream(vm, cls, "stdout", stdout);

@@ -81,6 +81,8 @@ uint32_t HashBytes(std::string_view text) {
 bool LongStringsEqual(const String* a, const String* b) {
     if (a->Interned() || b->Interned() || a->Length() != b->Length() || a->Hash() != b->Hash())
         return false;
+    if (StringTable* table = a->Table())
+        table->DrainBudget(a->Length());
     return std::memcmp(a->CStr(), b->CStr(), a->Length()) == 0;
 }
 

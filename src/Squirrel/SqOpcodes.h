@@ -57,7 +57,8 @@ namespace sq {
     X(NEWMEMBER)   /* R[a] member R[b+1] = R[b+2] with attributes R[b]; static when c is 1 */   \
     X(GETBASE)     /* R[a] = base class of the running method */                               \
     X(YIELD)       /* suspend the running generator, giving R[a] (null when b is 0) */         \
-    X(RESUME)      /* R[a] = resume R[b] */
+    X(RESUME)      /* R[a] = resume R[b] */                                                     \
+    X(DEBUGHOOK)   /* call the debug hook, if one is set, for event b ('l', 'c', 'r') at line x */
 
 enum Op : uint8_t {
 #define SQ_OPCODE_ENUM(name) OP_##name,

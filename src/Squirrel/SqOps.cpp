@@ -362,6 +362,7 @@ int VM::Compare(const Value& a, const Value& b) {
         return x < y ? -1 : x > y ? 1 : 0;
     }
     if (a.type() == Type::String && b.type() == Type::String) {
+        ChargeWork(std::min(a.As<String>()->Length(), b.As<String>()->Length()));
         int c = a.As<String>()->View().compare(b.As<String>()->View());
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
@@ -451,6 +452,7 @@ Value VM::Concat(const Value& a, const Value& b) {
         std::string_view x = a.As<String>()->View(), y = b.As<String>()->View();
         if (x.size() + y.size() > MAX_STRING_LENGTH)
             RaiseF("string too long");
+        ChargeWork(x.size() + y.size());
         std::string joined;
         joined.reserve(x.size() + y.size());
         joined.append(x).append(y);
@@ -459,6 +461,7 @@ Value VM::Concat(const Value& a, const Value& b) {
     std::string joined = ToString(a) + ToString(b);
     if (joined.size() > MAX_STRING_LENGTH)
         RaiseF("string too long");
+    ChargeWork(joined.size());
     return MakeString(joined);
 }
 
@@ -508,6 +511,7 @@ std::string VM::TypeOfMeta(const Value& v) {
 Value VM::CloneValue(const Value& v) {
     switch (v.type()) {
     case Type::Table: {
+        ChargeWork(v.As<Table>()->Size());
         Table* copy = v.As<Table>()->Clone();
         Track(copy);
         Value result(copy);
@@ -518,6 +522,7 @@ Value VM::CloneValue(const Value& v) {
     }
     case Type::Instance: {
         Instance* original = v.As<Instance>();
+        ChargeWork(original->values->Size());
         Value result = NewInstance(Value(original->cls.get()));
         Instance* copy = result.As<Instance>();
         copy->values = original->values->Clone();
@@ -529,6 +534,7 @@ Value VM::CloneValue(const Value& v) {
     }
     case Type::Class: RaiseF("cloning a class");
     case Type::Array: {
+        ChargeWork(v.As<Array>()->items.size());
         Value result = NewArray();
         result.As<Array>()->items = v.As<Array>()->items;
         return result;

@@ -261,6 +261,7 @@ public:
         return ok;
     }
     bool exceeded() const { return m_exceeded; }
+    size_t steps() const { return m_steps; }
 
 private:
     bool Single(const Regex::Node& n, size_t pos) const {
@@ -352,24 +353,26 @@ bool Regex::Compile(std::string_view pattern, std::string& error) {
     return Parser(*this, pattern).Run(error);
 }
 
-Regex::Result Regex::Search(std::string_view text, size_t start, std::vector<Span>& spans) const {
+Regex::Result Regex::Search(std::string_view text, size_t start, std::vector<Span>& spans, size_t& steps) const {
     spans.assign(SpanCount(), Span{});
     Matcher m(*this, text, spans);
+    Result result = Result::NoMatch;
     for (size_t from = start; from <= text.size(); ++from) {
         bool found = m.Node(m_root, from, [&](size_t end) {
             spans[0] = Span{long(from), long(end)};
             return true;
         });
-        if (found)
-            return Result::Match;
-        if (m.exceeded())
-            return Result::TooComplex;
+        if (found || m.exceeded()) {
+            result = found ? Result::Match : Result::TooComplex;
+            break;
+        }
         spans.assign(SpanCount(), Span{});
     }
-    return Result::NoMatch;
+    steps = m.steps();
+    return result;
 }
 
-Regex::Result Regex::MatchWhole(std::string_view text, std::vector<Span>& spans) const {
+Regex::Result Regex::MatchWhole(std::string_view text, std::vector<Span>& spans, size_t& steps) const {
     spans.assign(SpanCount(), Span{});
     Matcher m(*this, text, spans);
     bool found = m.Node(m_root, 0, [&](size_t end) {
@@ -378,6 +381,7 @@ Regex::Result Regex::MatchWhole(std::string_view text, std::vector<Span>& spans)
         spans[0] = Span{0, long(end)};
         return true;
     });
+    steps = m.steps();
     if (found)
         return Result::Match;
     return m.exceeded() ? Result::TooComplex : Result::NoMatch;

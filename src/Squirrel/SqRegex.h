@@ -21,8 +21,9 @@ public:
     // False with `error` set when the pattern is malformed.
     bool Compile(std::string_view pattern, std::string& error);
     // Spans of the whole match and of each capturing group (unset groups stay -1).
-    Result Search(std::string_view text, size_t start, std::vector<Span>& spans) const;
-    Result MatchWhole(std::string_view text, std::vector<Span>& spans) const;
+    // `steps` gets the matcher steps taken, a measure of the work done.
+    Result Search(std::string_view text, size_t start, std::vector<Span>& spans, size_t& steps) const;
+    Result MatchWhole(std::string_view text, std::vector<Span>& spans, size_t& steps) const;
     size_t SpanCount() const { return size_t(m_groups) + 1; }
 
 private:

@@ -16,6 +16,7 @@ int NotCompiled(VM& vm) { return vm.Throw("the regexp is not initialised"); }
 int TooComplex(VM& vm) { return vm.Throw("the regular expression needs too many steps for this input"); }
 
 int Construct(VM& vm) {
+    vm.ChargeWork(vm.At(2).As<String>()->Length());
     auto* re = new Regex();
     std::string error;
     if (!re->Compile(vm.At(2).As<String>()->View(), error)) {
@@ -51,7 +52,9 @@ int Match(VM& vm) {
     if (!re)
         return NotCompiled(vm);
     std::vector<Regex::Span> spans;
-    Regex::Result r = re->MatchWhole(vm.At(2).As<String>()->View(), spans);
+    size_t steps = 0;
+    Regex::Result r = re->MatchWhole(vm.At(2).As<String>()->View(), spans, steps);
+    vm.ChargeWork(steps);
     if (r == Regex::Result::TooComplex)
         return TooComplex(vm);
     vm.Push(Value(r == Regex::Result::Match));
@@ -69,7 +72,9 @@ int Find(VM& vm, bool allGroups) {
     if (!StartIndex(vm, text.size(), start, thrown))
         return thrown;
     std::vector<Regex::Span> spans;
-    Regex::Result r = re->Search(text, start, spans);
+    size_t steps = 0;
+    Regex::Result r = re->Search(text, start, spans, steps);
+    vm.ChargeWork(steps);
     if (r == Regex::Result::TooComplex)
         return TooComplex(vm);
     if (r == Regex::Result::NoMatch) {

@@ -30,6 +30,7 @@ size_t EndOfNonSpace(std::string_view s, size_t from) {
 
 int Strip(VM& vm) {
     std::string_view s = Text(vm, 2);
+    vm.ChargeWork(s.size());
     size_t begin = FirstNonSpace(s);
     vm.Push(vm.MakeString(s.substr(begin, EndOfNonSpace(s, begin) - begin)));
     return 1;
@@ -37,12 +38,14 @@ int Strip(VM& vm) {
 
 int LStrip(VM& vm) {
     std::string_view s = Text(vm, 2);
+    vm.ChargeWork(s.size());
     vm.Push(vm.MakeString(s.substr(FirstNonSpace(s))));
     return 1;
 }
 
 int RStrip(VM& vm) {
     std::string_view s = Text(vm, 2);
+    vm.ChargeWork(s.size());
     vm.Push(vm.MakeString(s.substr(0, EndOfNonSpace(s, 0))));
     return 1;
 }
@@ -50,6 +53,7 @@ int RStrip(VM& vm) {
 // split(str, separators [, skipempty]): every character of `separators` ends a field.
 int Split(VM& vm) {
     std::string_view s = Text(vm, 2);
+    vm.ChargeWork(s.size() + Text(vm, 3).size());
     std::bitset<256> isSeparator;
     for (char c : Text(vm, 3))
         isSeparator.set(uint8_t(c));
@@ -93,6 +97,7 @@ int Escape(VM& vm) {
     std::string_view s = Text(vm, 2);
     if (s.size() > MAX_STRING_LENGTH / 4)
         return vm.Throw("string too long");
+    vm.ChargeWork(s.size());
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
@@ -112,12 +117,14 @@ int Escape(VM& vm) {
 
 int StartsWith(VM& vm) {
     std::string_view s = Text(vm, 2), prefix = Text(vm, 3);
+    vm.ChargeWork(prefix.size());
     vm.Push(Value(s.substr(0, prefix.size()) == prefix));
     return 1;
 }
 
 int EndsWith(VM& vm) {
     std::string_view s = Text(vm, 2), suffix = Text(vm, 3);
+    vm.ChargeWork(suffix.size());
     vm.Push(Value(s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix));
     return 1;
 }

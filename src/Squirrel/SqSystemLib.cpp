@@ -20,15 +20,19 @@ void SetField(VM& vm, const Value& table, const char* name, int value) {
     VM::RawSet(table, vm.MakeString(name), Value(int64_t(value)));
 }
 
-// date([time [, format]]): format 'u' gives UTC, 'l' (the default) local time; month and yday count from 0.
+// date([time [, format]]): format 'u' gives UTC, 'l' (the default) local time, as a character ('u') or
+// a one-letter string ("u"); month and yday count from 0.
 int Date(VM& vm) {
     std::time_t when = vm.Top() >= 2 ? std::time_t(vm.At(2).ToInt()) : std::time(nullptr);
-    char format = 'l';
+    int64_t format = 'l';
     if (vm.Top() >= 3) {
-        std::string_view f = vm.At(3).As<String>()->View();
-        if (f != "u" && f != "l")
+        const Value& f = vm.At(3);
+        if (f.type() == Type::String)
+            format = f.As<String>()->Length() == 1 ? f.As<String>()->CStr()[0] : 0;
+        else
+            format = f.ToInt();
+        if (format != 'u' && format != 'l')
             return vm.Throw("invalid date format: expected 'u' or 'l'");
-        format = f[0];
     }
     std::tm fields{};
     bool ok = format == 'u' ? gmtime_r(&when, &fields) != nullptr : localtime_r(&when, &fields) != nullptr;
@@ -50,7 +54,7 @@ int Date(VM& vm) {
 const NativeEntry SYSTEM[] = {
     {"clock", Clock, 1, ""},
     {"time", Time, 1, ""},
-    {"date", Date, -1, ".ns"},
+    {"date", Date, -1, ".nn|s"},
 };
 
 }  // namespace

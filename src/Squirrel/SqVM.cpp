@@ -13,6 +13,7 @@ namespace sq {
 VM::VM() : m_strings(std::make_unique<StringTable>()), m_stack(MAX_STACK_SLOTS) {
     m_stack.resize(1024);
     m_frames.reserve(256);
+    m_strings->SetBudget(&m_budget);
     m_containers.next = m_containers.prev = &m_containers;
     m_root = NewTable();
     m_consts = NewTable();
@@ -245,6 +246,32 @@ std::vector<StackInfo> VM::StackInfos() const {
         infos.push_back(std::move(info));
     }
     return infos;
+}
+
+void VM::ChargeBudget(uint64_t units) {
+    uint64_t cost = units / WORK_PER_INSTRUCTION;
+    if (cost <= uint64_t(m_budget)) {
+        m_budget -= int64_t(cost);
+        return;
+    }
+    m_budget = 0;
+    RaiseF("the instruction budget is exhausted");
+}
+
+Value VM::StackLocals(size_t level) {
+    if (level >= m_frames.size())
+        return Value();
+    const Frame& f = m_frames[m_frames.size() - 1 - level];
+    Value table = NewTable();
+    if (!f.closure)
+        return table;
+    const FuncProto& p = *f.closure->proto;
+    // pc points past the instruction being run (the call, for the callers' levels)
+    size_t at = f.pc && f.pc > p.code.data() ? size_t(f.pc - p.code.data()) - 1 : 0;
+    for (const LocalInfo& local : p.locals)
+        if (local.start <= at && at < local.end && f.base + local.reg < m_stack.size())
+            RawSet(table, local.name, m_stack[f.base + local.reg]);
+    return table;
 }
 
 Value VM::CallingFunction() const {

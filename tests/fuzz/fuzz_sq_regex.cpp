@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     std::string_view subject = rest.substr(split);
     std::vector<sq::Regex::Span> spans;
-    re.MatchWhole(subject, spans);
-    if (re.Search(subject, 0, spans) == sq::Regex::Result::Match) {
+    size_t steps = 0;
+    re.MatchWhole(subject, spans, steps);
+    if (re.Search(subject, 0, spans, steps) == sq::Regex::Result::Match) {
         for (const sq::Regex::Span& s : spans)
             if (s.begin > s.end || s.end > long(subject.size()))
                 __builtin_trap();

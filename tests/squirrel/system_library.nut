@@ -11,7 +11,8 @@ print("time: " + typeof time() + " after 2020: " + (time() > 1577836800) + "\n")
 local c = clock();
 print("clock: " + typeof c + " not negative: " + (c >= 0) + "\n");
 print("utc date of now matches time(): " + (date(time(), "u").year >= 2020) + "\n");
-foreach (bad in ["date(0, \"x\")", "date(0, \"\")", "date(\"0\")", "date(9223372036854775807, \"u\")"]) {
+print("the format as a character: " + show(date(951782400, 'u')) + "\n");
+foreach (bad in ["date(0, \"x\")", "date(0, 'x')", "date(0, \"\")", "date(\"0\")", "date(9223372036854775807, \"u\")"]) {
     try {
         compilestring(bad)();
         print(bad + " accepted\n");
