@@ -8,6 +8,7 @@
 #include "Engine/Clock.h"
 #include "Engine/Log.h"
 #include "Multiplayer/HttpRequests.h"
+#include "Server/OmbraGameProtocolHandler.h"
 #include "Scripting/Library/ScriptLibrary.h"
 #include "Scripting/Resource.h"
 #include "Server/Console/ConsoleInput.h"
@@ -22,6 +23,7 @@ using namespace Ferrox3D;
 
 CBaseServer::CBaseServer()
     : m_pScripting(std::make_unique<CServerScripting>(*this)), m_pConsoleInput(std::make_unique<CConsoleInput>()),
+      m_pQuery(std::make_unique<COmbraGameProtocolHandler>()),
       m_pSession(std::make_unique<CServerSession>(*this)), m_pHTTPMgr(std::make_unique<CHTTPMgr>()),
       m_pResourceMgr(std::make_unique<CServerResourceMgr>(*this, &m_pScripting->GetScripting())) {
     // Resources share the registries of the script root: a stopping resource takes its commands,

@@ -37,6 +37,7 @@ class CConsoleInput;
 class CServerResourceMgr;
 class CServerWorld;
 class CHTTPMgr;
+class COmbraGameProtocolHandler;
 namespace Ferrox3D {
 class CNetObjectMgr;
 class CArgumentArray;
@@ -132,7 +133,7 @@ protected:
     virtual void StreamingRound();
     virtual void SyncRound();
     virtual void OnProcess(const FrameTimeInfo& frameTime) {}
-    virtual void RefreshQuerySnapshot() {}
+    virtual void RefreshQuerySnapshot();
     virtual void ProcessConsoleInput();
     virtual void Sleep(uint32_t milliseconds);
     virtual uint32_t Now() const;  // milliseconds since the clock was initialised
@@ -206,6 +207,7 @@ private:
 
     std::unique_ptr<CServerScripting> m_pScripting;
     std::unique_ptr<CConsoleInput> m_pConsoleInput;
+    std::unique_ptr<COmbraGameProtocolHandler> m_pQuery;  // answers on the network thread too; outlives the session
     std::unique_ptr<CServerSession> m_pSession;
     std::unique_ptr<CHTTPMgr> m_pHTTPMgr;  // before the resource manager: stopping resources cancel their requests
     std::unique_ptr<CServerResourceMgr> m_pResourceMgr;  // after the session: it goes first
