@@ -1,6 +1,6 @@
 // httpGet from JavaScript and Lua resources in the real server, against the fixture web server.
 #include <gtest/gtest.h>
-#include "HttpFixture.h"
+#include "Support/HttpFixture.h"
 #include "PlayerSession.h"
 
 using namespace KestroTest;

@@ -1,4 +1,4 @@
-// The fixture web server (tests/e2e/fixtures/http_fixture_server.py) run for one test on a free port.
+// The fixture web server (tests/data/http/fixture_server.py) run for one test on a free port.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,14 +9,13 @@
 #include <chrono>
 #include <string>
 #include <thread>
-#include "ServerProcess.h"
 
 namespace KestroTest {
 
 class CHttpFixture {
 public:
-    CHttpFixture() : m_Port(PickFreePort()) {
-        std::string script = std::string(KESTRO_SOURCE_DIR) + "/tests/e2e/fixtures/http_fixture_server.py";
+    CHttpFixture() : m_Port(FreeTcpPort()) {
+        std::string script = std::string(KESTRO_TEST_DATA) + "/http/fixture_server.py";
         std::string port = std::to_string(m_Port);
         m_Pid = fork();
         if (m_Pid == 0) {
@@ -53,6 +52,19 @@ public:
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_Port); }
 
 private:
+    // A port the system just handed out; nobody else is likely to take it before the fixture does.
+    static uint16_t FreeTcpPort() {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+
     uint16_t m_Port;
     pid_t m_Pid = -1;
 };
