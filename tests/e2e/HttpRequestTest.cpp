@@ -141,6 +141,10 @@ TEST(HttpRequests, AStoppedResourceHearsNothingMoreFromItsRequests) {
     EXPECT_FALSE(server.HasLine("holder done")) << server.Output();
     EXPECT_FALSE(server.HasLine("holder slow done")) << server.Output();
     EXPECT_FALSE(server.HasLine("holder data")) << server.Output();
+    // Quitting with transfers in flight drops them quietly.
+    server.WriteInput("start holder\n");
+    ASSERT_TRUE(server.WaitForLine("holder streaming")) << server.Output();
     server.WriteInput("quit\n");
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    EXPECT_FALSE(server.HasLine("holder slow done")) << server.Output();
 }
