@@ -182,25 +182,28 @@ TEST(QueryProtocol, AFloodFromOneAddressIsThrottledWhileOthersAndPlayersCarryOn)
     CQuerySocket other("127.0.0.41", game.m_Port);
     ASSERT_TRUE(flood.IsBound() && other.IsBound());
 
+    // The second address asks now and then, as a browser retries: a flood that fills the socket's
+    // receive buffer makes the kernel drop some datagrams whoever sent them.
     const Bytes request = Request({1, 0x0F, 0x7F, 0, 3});
     auto start = std::chrono::steady_clock::now();
-    bool bOtherAnswered = false;
+    size_t otherAnswered = 0;
+    Bytes reply;
     for (int i = 0; i < 10000; ++i) {
         flood.Send(request);
-        if (i % 500 == 0)
+        if (i % 250 == 0) {
             pAlice->Service(0);
-        if (i == 5000) {
             other.Send(request);
-            Bytes reply;
-            bOtherAnswered = other.Receive(reply, 3000);
+            while (other.Receive(reply, 0))
+                ++otherAnswered;
         }
     }
     size_t answered = 0;
-    Bytes reply;
     while (flood.Receive(reply, 500))
         ++answered;
+    while (other.Receive(reply, 200))
+        ++otherAnswered;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(bOtherAnswered) << "a second address must still be answered during the flood";
+    EXPECT_GE(otherAnswered, 1u) << "a second address must still be answered during the flood";
     EXPECT_GE(answered, 1u);
     EXPECT_LE(static_cast<double>(answered), 8.0 + 4.0 * seconds + 1.0) << "over " << seconds << " s";
 
