@@ -7,6 +7,8 @@
 #include "Engine/CRC32.h"
 #include "Engine/Clock.h"
 #include "Engine/Log.h"
+#include "Multiplayer/HttpRequests.h"
+#include "Server/OmbraGameProtocolHandler.h"
 #include "Scripting/Library/ScriptLibrary.h"
 #include "Scripting/Resource.h"
 #include "Server/Console/ConsoleInput.h"
@@ -21,11 +23,16 @@ using namespace Ferrox3D;
 
 CBaseServer::CBaseServer()
     : m_pScripting(std::make_unique<CServerScripting>(*this)), m_pConsoleInput(std::make_unique<CConsoleInput>()),
-      m_pSession(std::make_unique<CServerSession>(*this)),
+      m_pQuery(std::make_unique<COmbraGameProtocolHandler>()),
+      m_pSession(std::make_unique<CServerSession>(*this)), m_pHTTPMgr(std::make_unique<CHTTPMgr>()),
       m_pResourceMgr(std::make_unique<CServerResourceMgr>(*this, &m_pScripting->GetScripting())) {
     // Resources share the registries of the script root: a stopping resource takes its commands,
     // timers, key binds and network handlers with it.
-    m_pResourceMgr->SetRegistrationRemover([this](CResource* pResource) { m_pScripting->RemoveResource(pResource); });
+    m_pResourceMgr->SetRegistrationRemover([this](CResource* pResource) {
+        m_pScripting->RemoveResource(pResource);
+        if (m_pHTTPMgr && pResource)
+            m_pHTTPMgr->Cancel(pResource);
+    });
     m_pScripting->SetEventHandlers(&m_pResourceMgr->GetEventHandlers());
     m_pScripting->GetCommands().SetPassClient(true);
     m_pScripting->GetKeyBinds().SetPassClient(true);
@@ -52,7 +59,8 @@ void CBaseServer::RegisterScriptRoot() {
     m_pScripting->RegisterMessageFunctions();
 }
 
-CBaseServer::~CBaseServer() = default;
+// Requests hold script functions: they go while the script engines still exist.
+CBaseServer::~CBaseServer() { m_pHTTPMgr.reset(); }
 
 void CBaseServer::ApplyCommandLine(const tCommandLine& commandLine) {
     if (commandLine.multithreaded)

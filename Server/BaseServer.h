@@ -36,6 +36,8 @@ class CServerScripting;
 class CConsoleInput;
 class CServerResourceMgr;
 class CServerWorld;
+class CHTTPMgr;
+class COmbraGameProtocolHandler;
 namespace Ferrox3D {
 class CNetObjectMgr;
 class CArgumentArray;
@@ -118,18 +120,20 @@ public:
     virtual Ferrox3D::INetObjectResolver* GetNetObjectResolver();
     // The shared world: network objects, streaming and sync (Server/World/ServerWorld.h).
     Ferrox3D::CNetObjectMgr& GetNetObjectMgr();
+    // Script HTTP transfers (Multiplayer/HttpRequests.h).
+    CHTTPMgr& GetHTTPMgr() { return *m_pHTTPMgr; }
 
 protected:
     // The steps of one pass, in order; later subsystems fill them.
     virtual void ProcessTimers(double deltaTime);
-    virtual void ProcessHTTPRequests() {}
+    virtual void ProcessHTTPRequests();
     virtual void PollRemoteConsole() {}
     virtual void UpdateTransport();
     virtual void ProcessServerListing(double deltaTime) {}
     virtual void StreamingRound();
     virtual void SyncRound();
     virtual void OnProcess(const FrameTimeInfo& frameTime) {}
-    virtual void RefreshQuerySnapshot() {}
+    virtual void RefreshQuerySnapshot();
     virtual void ProcessConsoleInput();
     virtual void Sleep(uint32_t milliseconds);
     virtual uint32_t Now() const;  // milliseconds since the clock was initialised
@@ -203,7 +207,9 @@ private:
 
     std::unique_ptr<CServerScripting> m_pScripting;
     std::unique_ptr<CConsoleInput> m_pConsoleInput;
+    std::unique_ptr<COmbraGameProtocolHandler> m_pQuery;  // answers on the network thread too; outlives the session
     std::unique_ptr<CServerSession> m_pSession;
+    std::unique_ptr<CHTTPMgr> m_pHTTPMgr;  // before the resource manager: stopping resources cancel their requests
     std::unique_ptr<CServerResourceMgr> m_pResourceMgr;  // after the session: it goes first
     std::unique_ptr<CServerWorld> m_pWorld;              // after the event registry: it goes before it
 

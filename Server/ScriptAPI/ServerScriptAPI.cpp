@@ -15,6 +15,7 @@ void RegisterServerScriptAPI(CBaseServer& server, CScripting& scripting) {
     RegisterServerNamespace(server, pGlobal);
     if (auto* pGame = dynamic_cast<CUrboServer*>(&server))
         RegisterGameServerNamespace(*pGame, pGlobal);
+    RegisterHTTPFunctions(server, pGlobal);
     server.m_pClientClass = RegisterClientClass(server, pGlobal);
     server.GetSession().GetMachines().ForEach([&](CNetMachine* pClient) {
         pClient->SetReflectedClass(server.m_pClientClass);

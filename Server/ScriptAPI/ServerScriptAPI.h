@@ -28,6 +28,8 @@ void RegisterGameServerNamespace(CUrboServer& server, Ferrox3D::ReflectedNamespa
 Ferrox3D::ReflectedClass* RegisterClientClass(CBaseServer& server, Ferrox3D::ReflectedNamespace* pGlobal);
 // The Client class alone (properties and methods).
 Ferrox3D::ReflectedClass* DefineClientClass(CBaseServer& server, Ferrox3D::ReflectedNamespace* pGlobal);
+// httpGet: script HTTP transfers driven by the main loop.
+void RegisterHTTPFunctions(CBaseServer& server, Ferrox3D::ReflectedNamespace* pGlobal);
 void DefineServerConstants(Ferrox3D::CDefineHandlers& defines);
 // OnProcess and OnServerStart; names already made by their layers are left alone.
 void CreateServerEvents(Ferrox3D::EventHandlers::CEventHandlers& events);

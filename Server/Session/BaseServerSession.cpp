@@ -1,12 +1,14 @@
 // The server's side of the transport: its events and start-up steps handed to the session layer.
 #include "Multiplayer/NetMachine.h"
 #include "Server/BaseServer.h"
+#include "Server/OmbraGameProtocolHandler.h"
 #include "Server/Session/ServerSession.h"
 #include "Server/World/ServerWorld.h"
 
 using namespace Ferrox3D;
 
 bool CBaseServer::CreateNetworkHost() {
+    m_pQuery->SetAnswering(m_bServerQuery);
     if (!m_pSession->Open())
         return false;
     m_pWorld->OnNetworkUp();
@@ -36,5 +38,5 @@ void CBaseServer::ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* pStr
     m_pSession->ProcessPacket(peer, id, pStream);
 }
 
-// Every FF FF datagram belongs to the query protocol; until it answers, they are dropped here.
-bool CBaseServer::ReceiveDatagram(CNetSocket* pSocket) { return true; }
+// Every FF FF datagram belongs to the query protocol.
+bool CBaseServer::ReceiveDatagram(CNetSocket* pSocket) { return m_pQuery->ReceiveDatagram(pSocket); }

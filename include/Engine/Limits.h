@@ -101,6 +101,21 @@ constexpr uint32_t JS_NURSERY_LIMIT = 16 * 1024 * 1024;
 constexpr size_t JS_NATIVE_STACK_QUOTA = 1024 * 1024;      // native stack JavaScript may use, at most
 constexpr int JS_MAX_VALUE_DEPTH = 64;                     // nesting of arrays/objects converted to values
 
+// Script HTTP requests
+constexpr size_t HTTP_REQUEST_SLOTS = 1024;           // transfers in flight; httpGet is refused beyond
+constexpr long HTTP_CONNECT_TIMEOUT_MS = 10000;
+constexpr long HTTP_TOTAL_TIMEOUT_MS = 60000;         // whole transfer, queueing included
+constexpr long HTTP_MAX_REDIRECTS = 8;
+constexpr long HTTP_MAX_CONNECTIONS = 128;            // open sockets of all transfers together
+
+// Query protocol on the game port
+constexpr size_t QUERY_REPLY_LIMIT = 1200;            // reply bytes; fits one unfragmented datagram
+constexpr double QUERY_ADDRESS_RATE = 4.0;            // replies per second to one address ...
+constexpr double QUERY_ADDRESS_BURST = 8.0;           // ... after a burst of this many
+constexpr double QUERY_TOTAL_RATE = 200.0;            // replies per second to everyone together ...
+constexpr double QUERY_TOTAL_BURST = 100.0;           // ... after a burst of this many
+constexpr size_t QUERY_TRACKED_ADDRESSES = 4096;      // a new address beyond this gets no answer
+
 // Archives and chunk files
 constexpr int MAX_ELEMENT_TREE_DEPTH = 256;       // nesting of XML and chunk element trees
 constexpr uint64_t MAX_CHUNK_FILE_INFLATED = 64ull * 1024 * 1024;  // a compressed chunk body inflates to at most this

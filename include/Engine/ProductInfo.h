@@ -16,6 +16,7 @@ constexpr tProductVersion ENGINE_VERSION{1, 2, 0};
 
 constexpr const char* SERVER_PRODUCT_NAME = "KestroServer";
 constexpr tProductVersion SERVER_VERSION{1, 6, 1};
+constexpr const char* QUERY_PRODUCT_TITLE = "Kestro";  // the product title of query replies
 constexpr const char* SERVER_VERSION_TEXT = "1.6.1";  // SERVER_VERSION as text, for the rule and the user agent
 
 // Clients announce it in their connect message; any other value is refused.

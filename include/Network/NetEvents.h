@@ -19,6 +19,10 @@ public:
     virtual const uint8_t* GetData(size_t& length) = 0;
     // Sends the packet's bytes as one raw datagram to the address the datagram came from.
     virtual bool Send(const Packet& packet) = 0;
+    // The same for bytes that are not a game message.
+    virtual bool SendBytes(const uint8_t* pData, size_t length) = 0;
+    // The sender's IPv4 address, in network byte order.
+    virtual uint32_t GetSourceHost() const = 0;
 };
 
 class CNetEvents {

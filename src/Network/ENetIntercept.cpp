@@ -24,12 +24,14 @@ public:
         length = m_pHost->receivedDataLength;
         return m_pHost->receivedData;
     }
-    bool Send(const Packet& packet) override {
+    bool Send(const Packet& packet) override { return SendBytes(packet.GetBytes(), packet.GetSize()); }
+    bool SendBytes(const uint8_t* pData, size_t length) override {
         ENetBuffer buffer;
-        buffer.data = const_cast<uint8_t*>(packet.GetBytes());
-        buffer.dataLength = packet.GetSize();
+        buffer.data = const_cast<uint8_t*>(pData);
+        buffer.dataLength = length;
         return enet_socket_send(m_pHost->socket, &m_pHost->receivedAddress, &buffer, 1) >= 0;
     }
+    uint32_t GetSourceHost() const override { return m_pHost->receivedAddress.host; }
 
 private:
     ENetHost* m_pHost;
