@@ -76,6 +76,7 @@ constexpr size_t COMMAND_PARAMETERS_MAX = 255;
 constexpr size_t MAX_NETWORK_EVENT_NAME = 4096;   // bytes of a network event name
 constexpr uint32_t WARNINGS_PER_CLIENT = 8;       // log lines a client's messages may cause, in all
 constexpr size_t MAX_ECHOED_NAME = 64;            // bytes of a peer's text (names) repeated in a log line
+constexpr size_t MAX_NATIVE_RELAY_PAYLOAD = 16 * 1024;  // bytes a native session relay carries after its fields
 
 // What one client's messages may cost the main loop in one pass; the rest waits for the next
 // pass, and a client whose waiting messages exceed the backlog limits is disconnected.

@@ -91,8 +91,9 @@ struct tLocalElementRequest {
     std::vector<uint8_t> m_Records;
 };
 
-// PACKET_NATIVE_RELAY: uint16 target index, uint16 kind, the rest. PACKET_NATIVE_RELAY_EX puts a
-// uint16 value first. Server to client the target index is replaced by the sender's.
+// PACKET_NATIVE_RELAY: uint16 target index, uint16 kind, the rest (at most MAX_NATIVE_RELAY_PAYLOAD
+// bytes). PACKET_NATIVE_RELAY_EX puts a uint16 value first. Server to client the target index is
+// replaced by the sender's.
 struct tNativeRelayMessage {
     bool m_bHasValue = false;
     uint16_t m_Value = 0;

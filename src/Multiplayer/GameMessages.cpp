@@ -2,6 +2,7 @@
 #include "Multiplayer/GameMessages.h"
 #include <algorithm>
 #include "Engine/BinaryIO.h"
+#include "Engine/Limits.h"
 
 using namespace Ferrox3D;
 
@@ -25,8 +26,10 @@ bool ReadInt8(CBinaryReader& in, int8_t& value) {
     return true;
 }
 
-// Everything left in the message; the message size is already bounded by the transport.
-bool ReadRest(CBinaryReader& in, std::vector<uint8_t>& bytes) {
+// Everything left in the message, at most maxLength bytes.
+bool ReadRest(CBinaryReader& in, std::vector<uint8_t>& bytes, size_t maxLength = MAX_INCOMING_PACKET) {
+    if (in.Remaining() > maxLength)
+        return false;
     bytes.resize(static_cast<size_t>(in.Remaining()));
     return bytes.empty() || in.ReadBytes(bytes.data(), bytes.size());
 }
@@ -112,14 +115,14 @@ bool ReadNativeRelayMessage(tMessageReader& in, tNativeRelayMessage& message) {
     CBinaryReader reader(in.m_pStream);
     message.m_bHasValue = false;
     return reader.ReadUInt16(message.m_Client) && reader.ReadUInt16(message.m_Kind) &&
-           ReadRest(reader, message.m_Payload);
+           ReadRest(reader, message.m_Payload, MAX_NATIVE_RELAY_PAYLOAD);
 }
 
 bool ReadNativeRelayExMessage(tMessageReader& in, tNativeRelayMessage& message) {
     CBinaryReader reader(in.m_pStream);
     message.m_bHasValue = true;
     return reader.ReadUInt16(message.m_Value) && reader.ReadUInt16(message.m_Client) &&
-           reader.ReadUInt16(message.m_Kind) && ReadRest(reader, message.m_Payload);
+           reader.ReadUInt16(message.m_Kind) && ReadRest(reader, message.m_Payload, MAX_NATIVE_RELAY_PAYLOAD);
 }
 
 bool ReadSessionStateMessage(tMessageReader& in, tSessionStateMessage& message) {

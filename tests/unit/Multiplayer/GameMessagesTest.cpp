@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 #include "Engine/BinaryIO.h"
+#include "Engine/Limits.h"
 #include "Multiplayer/GameMessages.h"
 #include "Network/Packet.h"
 
@@ -174,4 +175,18 @@ TEST(GameMessages, RelaysAreRebuiltFromTheRecord) {
     Packet out(PACKET_NATIVE_RELAY);
     WriteNativeRelayMessage(out, relayMessage, 2);
     EXPECT_EQ(BodyOf(out), (Bytes{2, 0, 3, 0, 'p', 'a', 'y'}));  // the sender's index replaces the target's
+}
+
+// A relay's payload is bounded, so one client cannot push megabytes per message through to another.
+TEST(GameMessages, NativeRelayPayloadIsBounded) {
+    Bytes body = {1, 0, 1, 0};
+    body.resize(4 + MAX_NATIVE_RELAY_PAYLOAD, 'p');
+    EXPECT_TRUE(ReadBody(Reader<tNativeRelayMessage, ReadNativeRelayMessage>(), body));
+    body.push_back('p');
+    EXPECT_FALSE(ReadBody(Reader<tNativeRelayMessage, ReadNativeRelayMessage>(), body));
+    body.insert(body.begin(), {0, 0});
+    body.pop_back();
+    EXPECT_TRUE(ReadBody(Reader<tNativeRelayMessage, ReadNativeRelayExMessage>(), body));
+    body.push_back('p');
+    EXPECT_FALSE(ReadBody(Reader<tNativeRelayMessage, ReadNativeRelayExMessage>(), body));
 }
