@@ -104,6 +104,8 @@ public:
     virtual CNetMachine* NewMachine();  // client record factory: a new record with one reference
     virtual void OnPlayerJoin(CNetMachine* pClient) {}    // game-layer hooks of the handshake
     virtual void OnPlayerJoined(CNetMachine* pClient) {}  // and of the join
+    // Whether the client's messages count; until then it may only answer the game-file check.
+    virtual bool HasPassedFileCheck(const CNetMachine& client) const { return true; }
 
     // Commands, timers, key binds, network handlers and the script root (Server/ServerScripting.h).
     CServerScripting& GetScripting() { return *m_pScripting; }

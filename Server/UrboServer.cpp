@@ -14,8 +14,6 @@ int FindGameId(const std::string& text) {
     return -1;
 }
 
-CUrboServer::CUrboServer() = default;
-CUrboServer::~CUrboServer() = default;
 
 namespace {
 using tGameKey = tConfigKey<CUrboServer>;
@@ -38,8 +36,12 @@ const std::vector<tGameKey>& CUrboServer::GameConfigKeys() {
              for (const tConfigElement* pFile : config.GetListEntries(key.m_Name, "file")) {
                  const std::string* pPath = pFile->GetAttribute("path");
                  const std::string* pSrc = pFile->GetAttribute("src");
-                 if (pPath && pSrc)
-                     server.m_AntiCheatFiles.push_back(tAntiCheatFile{*pPath, *pSrc});
+                 if (!pPath)
+                     LogError("Anticheat file in config without path attribute!");
+                 else if (!pSrc)
+                     LogError("Anticheat file %s in config without src attribute!", pPath->c_str());
+                 else
+                     server.AddFileToAnticheat(*pPath, *pSrc);
              }
              return true;
          }},
@@ -84,7 +86,11 @@ const std::vector<tGameKey>& CUrboServer::GameConfigKeys() {
 }
 
 bool CUrboServer::ParseConfig(CServerConfiguration& config) {
-    return CBaseServer::ParseConfig(config) && ReadConfigKeys(*this, config, GameConfigKeys());
+    if (!CBaseServer::ParseConfig(config) || !ReadConfigKeys(*this, config, GameConfigKeys()))
+        return false;
+    m_pWorld->Configure({m_bTimeSync, m_bWeatherSync, m_GameId}, m_fMinuteDuration);
+    ApplyFileCheckTestKnob();
+    return true;
 }
 
 bool CUrboServer::LoadVehicleColours() {

@@ -4,7 +4,7 @@
 #include "Multiplayer/NetObjectMgr.h"
 #include "Network/Packet.h"
 #include "Server/Elements/ElementManager.h"
-#include "Server/Elements/ElementPackets.h"
+#include "Network/Packet.h"
 #include "Server/Elements/RecordIO.h"
 #include "Server/Elements/Transform.h"
 

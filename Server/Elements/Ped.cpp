@@ -8,7 +8,7 @@
 #include "Network/Packet.h"
 #include "Scripting/EventHandlers.h"
 #include "Server/Elements/ElementManager.h"
-#include "Server/Elements/ElementPackets.h"
+#include "Network/Packet.h"
 #include "Server/Elements/RecordIO.h"
 #include "Server/Elements/Transform.h"
 #include "Server/Elements/Vehicle.h"

@@ -11,8 +11,9 @@ class CNetMachine;
 typedef struct _ENetPeer ENetPeer;
 
 enum eMessageSender {
-    SENDER_PEER,    // a connected peer without a client record: only the connect message
-    SENDER_CLIENT,  // a client that passed the handshake
+    SENDER_PEER,        // a connected peer without a client record: only the connect message
+    SENDER_FILE_CHECK,  // a client that passed the handshake but not yet the game-file check
+    SENDER_CLIENT,      // a client that passed the handshake and the game-file check
 };
 
 // Who sent the message being handled.
@@ -40,6 +41,9 @@ bool ReadThenHandle(const tMessageSource& source, tMessageReader& in) {
     Handle(source, message);
     return true;
 }
+
+// Whether this sender (null: a peer without a record) may send the row's message now.
+bool MaySend(const tClientMessage& row, const CBaseServer& server, const CNetMachine* pClient);
 
 // The row of the id; null for ids that no client may send.
 const tClientMessage* FindClientMessage(uint32_t id);

@@ -103,8 +103,8 @@ void CServerSession::ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* p
     if (!pRow)
         return;  // ids no client may send are ignored
     CNetMachine* pClient = FindClient(peer.m_pPeer);
-    if ((pRow->m_Sender == SENDER_PEER) != (pClient == nullptr))
-        return;  // only the connect message counts before the handshake, and only then
+    if (!MaySend(*pRow, m_Server, pClient))
+        return;  // before the handshake only the connect message, before the file check only its answer
     if (!pClient)
         return Dispatch(id, peer.m_pPeer, nullptr, pStream);
     if (pClient->m_Inbound.Admit(static_cast<size_t>(pStream->GetLength() - pStream->Tell())))
@@ -114,6 +114,8 @@ void CServerSession::ProcessPacket(const tPeerInfo& peer, uint32_t id, Stream* p
 
 void CServerSession::Dispatch(uint32_t id, ENetPeer* pPeer, CNetMachine* pClient, Stream* pStream) {
     const tClientMessage* pRow = FindClientMessage(id);
+    if (pClient && !MaySend(*pRow, m_Server, pClient))
+        return;  // a message that waited may no longer count (a second file check answer)
     Strong<CNetMachine> keep(pClient);
     tMessageReader in;
     in.m_pStream = pStream;

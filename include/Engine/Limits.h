@@ -35,6 +35,7 @@ constexpr size_t MAX_PEERS_PER_ADDRESS = 16;        // ENet peers one IPv4 addre
 constexpr uint32_t NETWORK_THREAD_INTERVAL_MS = 5;  // longest the network thread waits between servicings
 constexpr size_t MAX_NET_EVENTS_PER_PASS = 65536;   // events taken from the host in one servicing
 constexpr uint32_t HANDSHAKE_TIMEOUT_MS = 5000;     // a peer must send its connect message by then
+constexpr uint32_t FILE_CHECK_TIMEOUT_MS = 30000;   // a client must pass the game-file check by then
 // A peer that has not passed the handshake may send messages of this size at most (a connect
 // message with the longest password fits) and park at most this much data in incomplete fragments.
 constexpr size_t MAX_PENDING_PEER_PACKET = 6 * 1024;
@@ -81,6 +82,7 @@ constexpr size_t COMMAND_PARAMETERS_MAX = 255;
 constexpr size_t MAX_NETWORK_EVENT_NAME = 4096;   // bytes of a network event name
 constexpr uint32_t WARNINGS_PER_CLIENT = 8;       // log lines a client's messages may cause, in all
 constexpr size_t MAX_ECHOED_NAME = 64;            // bytes of a peer's text (names) repeated in a log line
+constexpr size_t MAX_NATIVE_RELAY_PAYLOAD = 16 * 1024;  // bytes a native session relay carries after its fields
 
 // What one client's messages may cost the main loop in one pass; the rest waits for the next
 // pass, and a client whose waiting messages exceed the backlog limits is disconnected.

@@ -98,11 +98,11 @@ TEST_P(HandshakeTest, AcceptedClientGetsSettingsListAndJoins) {
     EXPECT_EQ(bob->Mirror().m_Clients[255].m_Name, "Console");
     EXPECT_EQ(bob->Mirror().m_Clients[255].m_Flags, 3);
     EXPECT_EQ(bob->Mirror().m_Clients[0].m_Name, "Bob");
-    // The order of the welcome: variables, acceptance, game mode, server name, client list.
+    // The order of the welcome: file check, variables, acceptance, game mode, server name, client list.
     std::vector<uint32_t> ids;
     for (const auto& r : bob->GetReceived())
         ids.push_back(r.m_Id);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{PACKET_CVARS, PACKET_CONNECT_ACCEPTED, PACKET_GAME_MODE,
+    EXPECT_EQ(ids, (std::vector<uint32_t>{PACKET_FILE_CHECK, PACKET_CVARS, PACKET_CONNECT_ACCEPTED, PACKET_GAME_MODE,
                                           PACKET_SERVER_NAME, PACKET_CLIENT_LIST}));
     bob->SendJoin();
     bob->SendJoin();  // a repeated join is ignored

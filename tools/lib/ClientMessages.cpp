@@ -31,6 +31,12 @@ Bytes BuildConnect(const tConnectRequest& request) {
 
 Bytes BuildJoin() { return BuildMessage(PACKET_JOIN); }
 
+Bytes BuildFileCheckAnswer(const std::vector<tFileDigest>& digests) {
+    Packet packet(PACKET_FILE_CHECK);
+    WriteFileCheckAnswer(packet, digests);
+    return Finish(packet);
+}
+
 Bytes BuildChat(const std::string& text) {
     Packet packet(PACKET_CHAT);
     CBinaryWriter writer(&packet);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "Engine/ProductInfo.h"
+#include "Multiplayer/GameMessages.h"
 #include "WireValue.h"
 
 namespace TestClient {
@@ -25,6 +26,8 @@ Bytes BuildChat(const std::string& text);
 Bytes BuildCommand(const std::string& command, const std::string& parameters);
 Bytes BuildNetworkEvent(const std::string& name, const std::vector<tWireValue>& arguments);
 Bytes BuildDisconnect(const uint32_t* pReason);  // null leaves the reason out
+// PACKET_FILE_CHECK answer: the count, then each digest.
+Bytes BuildFileCheckAnswer(const std::vector<tFileDigest>& digests);
 // Any id with any body bytes after a correct header.
 Bytes BuildMessage(uint32_t id, const Bytes& body = {});
 

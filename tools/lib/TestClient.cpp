@@ -12,7 +12,7 @@ using namespace Ferrox3D;
 namespace TestClient {
 
 namespace {
-constexpr size_t CLIENT_CHANNELS = 2;  // messages and element sync
+constexpr size_t CLIENT_CHANNELS = 3;  // messages, element sync, native relays
 
 // The fault injector of the client whose host this thread is servicing right now.
 thread_local CDatagramFaultInjector* t_pFaults = nullptr;
@@ -99,13 +99,35 @@ void CTestClient::Receive(const ENetEvent& event) {
         id = 0;
     received.m_Id = id;
     CBinaryReader reader(&stream);
-    if (id != 0 && !m_Mirror.Apply(id, reader))
+    if (id == PACKET_FILE_CHECK)
+        AnswerFileCheck(reader);
+    else if (id != 0 && !m_Mirror.Apply(id, reader))
         ++m_Malformed;
     CMemoryStream elementStream(event.packet->data, event.packet->dataLength);
     CBinaryReader elementReader(&elementStream);
     if (id != 0 && elementStream.Seek(PACKET_HEADER_SIZE, SEEK_SET) && !m_Elements.Apply(id, elementReader))
         ++m_Malformed;
     m_Received.push_back(std::move(received));
+}
+
+void CTestClient::AnswerFileCheck(CBinaryReader& body) {
+    uint32_t count;
+    if (!body.ReadUInt32(count)) {
+        ++m_Malformed;
+        return;
+    }
+    m_FileCheckList.clear();
+    std::vector<tFileDigest> digests;
+    std::string path;
+    for (uint32_t i = 0; i < count && body.ReadString(path, MAX_WIRE_STRING); ++i) {
+        m_FileCheckList.push_back(path);
+        auto found = m_FileDigests.find(path);
+        digests.push_back(found == m_FileDigests.end() ? tFileDigest{} : found->second);
+    }
+    if (m_FileCheckList.size() != count)
+        ++m_Malformed;
+    if (m_bAnswerFileCheck)
+        Send(BuildFileCheckAnswer(digests));
 }
 
 bool CTestClient::WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs,

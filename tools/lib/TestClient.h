@@ -2,12 +2,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include "ClientMessages.h"
 #include "ElementMessages.h"
 #include "ElementMirror.h"
 #include <memory>
+#include "Multiplayer/GameMessages.h"
 #include "Network/DatagramFaults.h"
 #include "Network/ENetHandles.h"
 #include "SessionMirror.h"
@@ -57,6 +59,11 @@ public:
         return Send(BuildNetworkEvent(name, arguments));
     }
     bool SendDisconnectMessage(const uint32_t* pReason = nullptr) { return Send(BuildDisconnect(pReason)); }
+    // The game-file check: by default the client answers the server's list as soon as it arrives,
+    // with the digest set for each listed path (zeros for a path without one).
+    void SetAnswerFileCheck(bool answer) { m_bAnswerFileCheck = answer; }
+    void SetFileDigest(const std::string& path, const tFileDigest& digest) { m_FileDigests[path] = digest; }
+    const std::vector<std::string>& GetFileCheckList() const { return m_FileCheckList; }
     // A raw UDP datagram from this client's socket, outside ENet (query traffic, garbage).
     bool SendDatagram(const Bytes& datagram);
     // Answers received on the socket outside ENet are not captured; use a plain socket for those.
@@ -80,6 +87,7 @@ public:
 private:
     void HandleEvent(ENetEvent& event);
     void Receive(const ENetEvent& event);
+    void AnswerFileCheck(Ferrox3D::CBinaryReader& body);
 
     CENetLibrary m_Library;
     std::string m_LocalAddress;
@@ -94,6 +102,9 @@ private:
     size_t m_Malformed = 0;
     CSessionMirror m_Mirror;
     CElementMirror m_Elements;
+    bool m_bAnswerFileCheck = true;
+    std::map<std::string, tFileDigest> m_FileDigests;
+    std::vector<std::string> m_FileCheckList;
 };
 
 }  // namespace TestClient

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Multiplayer/WorldFixture.h"
 #include "Server/Elements/ElementManager.h"
-#include "Server/Elements/ElementPackets.h"
+#include "Network/Packet.h"
 #include "Server/Elements/Player.h"
 #include "Server/Elements/PlacedElements.h"
 #include "Server/Elements/Object.h"

@@ -27,7 +27,11 @@ namespace {
 constexpr uint32_t WAIT_MS = 3000;
 
 const char* SenderText(eMessageSender sender) {
-    return sender == SENDER_PEER ? "a peer before its handshake" : "a client past the handshake";
+    switch (sender) {
+    case SENDER_PEER: return "a peer before its handshake";
+    case SENDER_FILE_CHECK: return "a client before its file check";
+    default: return "a client past the handshake";
+    }
 }
 
 std::string ReadProtocolDocument() {
@@ -107,7 +111,7 @@ TEST(ClientMessageTable, MatchesTheProtocolDocument) {
     size_t section = document.find("## Messages a client sends");
     ASSERT_NE(section, std::string::npos);
     std::map<uint32_t, std::string> documented;
-    std::regex row(R"(^\| (\d+) \| `[A-Z_]+` \| ([a-z ]+) \| ([a-z ]+) \|$)");
+    std::regex row(R"(^\| (\d+) \| `[A-Z_0-9]+` \| ([a-z0-9 ]+) \| ([a-z ]+) \|$)");
     std::istringstream lines(document.substr(section));
     std::string line;
     std::getline(lines, line);

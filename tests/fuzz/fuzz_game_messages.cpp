@@ -1,0 +1,80 @@
+// Fuzzes the dispatch of every game message (ids 101 to 180) through the client message table of
+// a live game server, with two joined clients that passed the file check and one that has not.
+// Input: a sequence of (selector byte, uint16 length, body) messages; the selector picks the sender
+// and the row. The sender gate, the readers and the handlers all run.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+#include "Engine/Stream.h"
+#include "Multiplayer/NetMachines.h"
+#include "Server/Session/ClientMessages.h"
+#include "Server/Session/ServerSession.h"
+#include "Server/UrboClient.h"
+#include "Server/UrboServer.h"
+
+using namespace Ferrox3D;
+
+namespace {
+
+constexpr int32_t CLIENTS = 3;
+
+CUrboServer& Server() {
+    static CUrboServer* pServer = [] {
+        auto* pNew = new CUrboServer;
+        pNew->m_BindIP = "127.0.0.1";
+        pNew->m_usPort = 0;
+        pNew->m_bNativeMultiplayer = true;
+        pNew->CreateNetworkHost();
+        pNew->CreateConsoleClient();
+        return pNew;
+    }();
+    return *pServer;
+}
+
+std::vector<const tClientMessage*> GameRows() {
+    std::vector<const tClientMessage*> rows;
+    size_t count = 0;
+    const tClientMessage* pRows = GetClientMessages(count);
+    for (size_t i = 0; i < count; ++i)
+        if (pRows[i].m_Id >= PACKET_GAME_FIRST)
+            rows.push_back(&pRows[i]);
+    return rows;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::vector<const tClientMessage*> rows = GameRows();
+    CUrboServer& server = Server();
+    CNetMachines& machines = server.GetSession().GetMachines();
+    for (int32_t slot = 0; slot < CLIENTS; ++slot) {
+        Strong<CNetMachine> pClient = Strong<CNetMachine>::Adopt(server.NewMachine());
+        auto* pGameClient = static_cast<CUrboClient*>(pClient.Get());
+        pGameClient->m_Game = server.m_GameId;
+        pGameClient->m_bJoined = true;
+        pGameClient->m_bFilesVerified = slot < 2;
+        machines.Store(slot, pClient);
+    }
+    size_t at = 0;
+    while (at + 3 <= size) {
+        uint8_t selector = data[at];
+        size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
+        at += 3;
+        length = std::min(length, size - at);
+        CMemoryStream body(data + at, length);
+        at += length;
+        CNetMachine* pClient = machines.Get(selector % CLIENTS);
+        const tClientMessage& row = *rows[(selector / CLIENTS) % rows.size()];
+        if (!pClient || !MaySend(row, server, pClient))
+            continue;
+        Strong<CNetMachine> keep(pClient);
+        tMessageReader in;
+        in.m_pStream = &body;
+        in.m_pResolver = server.GetNetObjectResolver();
+        row.m_Process({server, nullptr, pClient}, in);
+    }
+    for (int32_t slot = 0; slot < CLIENTS; ++slot)
+        if (machines.Get(slot))
+            machines.Remove(slot);
+    return 0;
+}
