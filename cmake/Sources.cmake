@@ -110,6 +110,8 @@ if(KESTRO_TESTS)
   include(cmake/Fuzz.cmake)
 endif()
 
+include(cmake/Modules.cmake)
+
 if(KESTRO_BENCH)
   find_package(benchmark QUIET)
   file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
