@@ -22,10 +22,17 @@
 #include <cstring>
 
 #if defined(_WIN32)
-#define KESTRO_MODULE_EXPORT extern "C" __declspec(dllexport)
+#define KESTRO_MODULE_VISIBLE __declspec(dllexport)
 #else
-#define KESTRO_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+#define KESTRO_MODULE_VISIBLE __attribute__((visibility("default")))
 #endif
+// Before RegisterModule and UnregisterModule.
+#define KESTRO_MODULE_EXPORT extern "C" KESTRO_MODULE_VISIBLE
+// Exports MODULE_NAME: KESTRO_MODULE_NAME("example") makes the namespace module.example.
+#define KESTRO_MODULE_NAME(text) \
+    extern "C" {                 \
+    KESTRO_MODULE_VISIBLE const char* MODULE_NAME = text; \
+    }
 
 // The API version GetAPIVersion reports.
 constexpr uint32_t KESTRO_MODULE_API_MAJOR = 1;

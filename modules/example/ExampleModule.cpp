@@ -51,7 +51,7 @@ bool Greet(INativeState* pState, int32_t, void*) {
 }
 }  // namespace
 
-KESTRO_MODULE_EXPORT const char* MODULE_NAME = "example";
+KESTRO_MODULE_NAME("example")
 
 KESTRO_MODULE_EXPORT intptr_t RegisterModule(void*, IModuleInterface* pInterface) {
     pInterface->AddRef();

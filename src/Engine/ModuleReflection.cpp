@@ -7,15 +7,19 @@
 namespace Ferrox3D {
 
 namespace {
+// The reflection tree keeps a module native in its plug-in slot; it is cast back to its own type
+// before every call. The detour through void (*)() marks the casts as deliberate.
+using AnyFunction = void (*)();
+
 bool PluginAdapter(PluginNativeProc proc, CNativeState* pState, int32_t, void* pUser) {
-    return CallModuleNative(reinterpret_cast<ModuleNative>(proc), *pState, pUser);
+    return CallModuleNative(reinterpret_cast<ModuleNative>(reinterpret_cast<AnyFunction>(proc)), *pState, pUser);
 }
 
 // An entry of the reflection tree that runs a module native.
 ScriptFunction ModuleFunction(const char* name, const char* mask, ModuleNative native) {
     SetPluginCallAdapter(&PluginAdapter);
     ScriptFunction function(name, mask, nullptr);
-    function.SetPluginNative(reinterpret_cast<PluginNativeProc>(native));
+    function.SetPluginNative(reinterpret_cast<PluginNativeProc>(reinterpret_cast<AnyFunction>(native)));
     return function;
 }
 

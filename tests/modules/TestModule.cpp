@@ -149,7 +149,7 @@ void RegisterGlobals(IModuleInterface* pInterface) {
 }
 }  // namespace
 
-KESTRO_MODULE_EXPORT const char* MODULE_NAME = "mtest";
+KESTRO_MODULE_NAME("mtest")
 
 KESTRO_MODULE_EXPORT intptr_t RegisterModule(void* pNamespace, IModuleInterface* pInterface) {
     g_pInterface = pInterface;
