@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Engine/ArgumentArray.h"
 #include "Engine/ArgumentMap.h"
+#include "Engine/Limits.h"
 #include "Engine/ModuleWrappers.h"
 
 namespace Ferrox3D {
@@ -174,7 +175,7 @@ public:
         return MODULE_OK;
     }
     int32_t Resize(size_t capacity) override {
-        if (capacity > MAX_RESERVE)
+        if (capacity > MODULE_MAX_RESERVE)
             return MODULE_OUT_OF_RANGE;
         m_pObject->Clear();
         m_pObject->Resize(capacity);
@@ -195,10 +196,6 @@ public:
             m_pObject->Move(pTargetArray);
         return MODULE_OK;
     }
-
-private:
-    // A reservation a script value could never fill is a module's mistake, not a reason to abort.
-    static constexpr size_t MAX_RESERVE = size_t(1) << 24;
 };
 
 class CDictionaryWrapper final : public CValueWrapper<IDictionary, CArgumentMap, ID_Dictionary> {
@@ -210,7 +207,7 @@ public:
         return MODULE_OK;
     }
     int32_t Resize(size_t buckets) override {
-        if (buckets > MAX_RESERVE)
+        if (buckets > MODULE_MAX_RESERVE)
             return MODULE_OUT_OF_RANGE;
         m_pObject->Clear();
         m_pObject->Resize(buckets);
@@ -239,9 +236,6 @@ public:
         }
         return MODULE_OK;
     }
-
-private:
-    static constexpr size_t MAX_RESERVE = size_t(1) << 24;
 };
 }  // namespace
 

@@ -80,9 +80,15 @@ bool CModuleHost::LoadOne(const std::string& src, const std::string& baseFolder)
     ModuleRegistrationJournal::Open();
     ReflectedNamespace* pNamespace = AddExportedNamespace(hLibrary, m_pScripting);
     auto* pInterface = new CModuleInterface(m_pScripting);
-    intptr_t registered = registerModule(pNamespace, pInterface);
-    bool bFailed = pInterface->HasFailed();
-    std::string failure = pInterface->GetFailure();
+    intptr_t registered = 0;
+    bool bThrew = false;
+    try {
+        registered = registerModule(pNamespace, pInterface);
+    } catch (...) {
+        bThrew = true;  // no exception may end the server's start-up
+    }
+    bool bFailed = bThrew || pInterface->HasFailed();
+    std::string failure = bThrew ? "exception in RegisterModule" : pInterface->GetFailure();
     pInterface->Release();
     if (bFailed) {
         ModuleRegistrationJournal::Rollback();
@@ -101,8 +107,12 @@ void CModuleHost::UnregisterAll() {
     m_bUnregistered = true;
     for (const tModule& module : m_Modules) {
         auto unregisterModule = reinterpret_cast<UnregisterModuleProc>(dlsym(module.hLibrary, "UnregisterModule"));
-        if (unregisterModule)
-            unregisterModule(module.registered);
+        try {
+            if (unregisterModule)
+                unregisterModule(module.registered);
+        } catch (...) {
+            LogError("Exception in UnregisterModule");
+        }
     }
 }
 

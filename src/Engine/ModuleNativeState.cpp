@@ -2,14 +2,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include "Engine/Limits.h"
 #include "Engine/ModuleWrappers.h"
 #include "Engine/NativeState.h"
 
 namespace Ferrox3D {
 
 namespace {
-constexpr size_t MODULE_ERROR_BUFFER = 4096;
-
 // Lives on the stack for one call; its count only pairs AddRef with Release.
 class CNativeStateWrapper final : public CModuleWrapper<INativeState> {
 public:

@@ -1,6 +1,7 @@
 // Native modules' view of engine objects, streams and functions, and the factory of new values.
 #include "Engine/ArgumentArray.h"
 #include "Engine/ArgumentMap.h"
+#include "Engine/Log.h"
 #include "Engine/ModuleWrappers.h"
 #include "Engine/NativeState.h"
 #include "Engine/ScriptStream.h"
@@ -105,7 +106,11 @@ CModuleDestructorHook::CModuleDestructorHook(CBaseObject* pObject, ModuleObjectD
 
 CModuleDestructorHook::~CModuleDestructorHook() {
     CDyingObjectView view(m_pObject);
-    m_Destructor(&view, m_pUser);
+    try {
+        m_Destructor(&view, m_pUser);
+    } catch (...) {
+        LogError("Exception in a module's object destructor");
+    }
 }
 
 class CStreamWrapper final : public CObjectWrapper<IStream, Stream, ID_Stream> {

@@ -1,6 +1,7 @@
 // The native module interface driven through the public header: result codes and error texts,
 // cached wrappers and their counts, calls of module natives, and taking back a failed registration.
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -278,6 +279,15 @@ TEST_F(ModuleInterfaceTest, ValuesConvertAndRefuseWithTheirCodes) {
     };
     for (const tCase& c : cases)
         EXPECT_EQ(c.code, c.expected) << c.name;
+    // A dictionary stores the value itself, but never itself.
+    EXPECT_EQ(entries->Set("self", map.get()), MODULE_NOT_SUPPORTED);
+    EXPECT_EQ(entries->Set("n", number.get()), MODULE_OK);
+    EXPECT_EQ(entries->Set("n", number.get()), MODULE_OK);
+    Ref<IArgument> stored;
+    ASSERT_EQ(entries->Get("n", stored.Out()), MODULE_OK);
+    EXPECT_EQ(stored.get(), number.get());
+    EXPECT_EQ(entries->Remove("n"), MODULE_OK);
+    EXPECT_EQ(entries->Remove("n"), MODULE_NOT_AVAILABLE);
     EXPECT_EQ(i, 2);
     EXPECT_EQ(std::string(s, length), "hi");
     EXPECT_STREQ(number->GetTypeName(), "number");
@@ -314,6 +324,8 @@ TEST_F(ModuleInterfaceTest, WrappersAreCachedWithTheirOwnCounts) {
     EXPECT_EQ(items->Insert(item.get()), MODULE_OK);
     EXPECT_EQ(items->Insert(item.get()), MODULE_OK);
     EXPECT_EQ(items->GetAt(2, again.Out()), MODULE_OUT_OF_RANGE);
+    EXPECT_EQ(items->Resize(SIZE_MAX), MODULE_OUT_OF_RANGE);  // refused, not an allocation failure
+    EXPECT_EQ(items->GetCount(), 2u);
     EXPECT_EQ(items->Move(target.get()), MODULE_OK);
     EXPECT_EQ(items->GetCount(), 0u);
     EXPECT_EQ(target->GetCount(), 2u);
