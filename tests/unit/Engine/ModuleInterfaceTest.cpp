@@ -12,6 +12,7 @@
 #include "Engine/ModuleInterface.h"
 #include "Engine/NativeState.h"
 #include "Engine/Scripting.h"
+#include "Engine/Stream.h"
 #include "Support/LogCapture.h"
 
 using namespace Ferrox3D;
@@ -294,6 +295,57 @@ TEST_F(ModuleInterfaceTest, ValuesConvertAndRefuseWithTheirCodes) {
     EXPECT_EQ(number->GetType(), MODULE_VALUE_DOUBLE);
     EXPECT_TRUE(number->IsNumber() && array->IsArray() && map->IsDictionary() && !text->IsNull());
     EXPECT_EQ(unknown, nullptr);
+}
+
+TEST_F(ModuleInterfaceTest, EveryInterfaceRefusesAnUnknownIdAndAnswersItsOwn) {
+    const tUUID unknown = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+    Ref<IReflectedClass> cls;
+    Ref<IDefineHandlers> defines;
+    Ref<IArgument> list, map, function;
+    Ref<IArray> items;
+    Ref<IDictionary> entries;
+    Ref<IFunction> callable;
+    Ref<IBaseObject> object;
+    ASSERT_EQ(m_Global->NewClass(cls.Out(), "Thing", nullptr), MODULE_OK);
+    ASSERT_EQ(m_Root->GetDefineHandlers(defines.Out()), MODULE_OK);
+    m_Factory->CreateArray(list.Out());
+    m_Factory->CreateDictionary(map.Out());
+    m_Factory->CreateFunction(function.Out(), m_Root.get(), &NoOp, nullptr);
+    ASSERT_EQ(list->GetInterface(ID_Array, items.Void()), MODULE_OK);
+    ASSERT_EQ(map->GetInterface(ID_Dictionary, entries.Void()), MODULE_OK);
+    ASSERT_EQ(function->GetInterface(ID_Function, callable.Void()), MODULE_OK);
+    ASSERT_EQ(m_pInterface->CreateInstance(ID_BaseObject, object.Void()), MODULE_OK);
+    auto* pStream = new CUnlimitedStream();
+    Ref<IStream> stream;
+    stream.p = WrapStream(pStream);
+    pStream->Release();  // the wrapper keeps it alive
+
+    std::vector<std::pair<IUnknown*, const tUUID*>> interfaces = {
+        {m_pInterface, &ID_ModuleInterface}, {m_Factory.get(), &ID_ArgumentFactory}, {m_Root.get(), &ID_Scripting},
+        {defines.get(), &ID_DefineHandlers},  {m_Global.get(), &ID_ReflectedNamespace}, {cls.get(), &ID_ReflectedClass},
+        {list.get(), &ID_Argument},           {items.get(), &ID_Array},                 {entries.get(), &ID_Dictionary},
+        {callable.get(), &ID_Function},       {object.get(), &ID_BaseObject},           {stream.get(), &ID_Stream},
+    };
+    bool ran = false;
+    Call([&](INativeState* s) {
+        ran = true;
+        void* p = &p;
+        EXPECT_EQ(s->GetInterface(unknown, &p), MODULE_NOT_AVAILABLE);
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(s->GetInterface(ID_NativeState, &p), MODULE_OK);
+        EXPECT_EQ(p, static_cast<INativeState*>(s));
+        s->Release();
+        return true;
+    });
+    EXPECT_TRUE(ran);
+    for (auto [pInterface, pOwn] : interfaces) {
+        void* p = &p;
+        EXPECT_EQ(pInterface->GetInterface(unknown, &p), MODULE_NOT_AVAILABLE);
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(pInterface->GetInterface(*pOwn, &p), MODULE_OK);
+        EXPECT_EQ(p, static_cast<void*>(pInterface)) << "own interface";
+        EXPECT_EQ(pInterface->Release(), 1u);
+    }
 }
 
 TEST_F(ModuleInterfaceTest, WrappersAreCachedWithTheirOwnCounts) {
