@@ -89,14 +89,16 @@ bool CModuleHost::LoadOne(const std::string& src, const std::string& baseFolder)
     }
     bool bFailed = bThrew || pInterface->HasFailed();
     std::string failure = bThrew ? "exception in RegisterModule" : pInterface->GetFailure();
-    pInterface->Release();
     if (bFailed) {
         ModuleRegistrationJournal::Rollback();
         LogWarn("Module %s failed to register: %s", name.c_str(), failure.c_str());
         dlclose(hLibrary);
+        // References the module kept died with its code: the interface goes whatever its count.
+        delete pInterface;
         return false;
     }
     ModuleRegistrationJournal::Close();
+    pInterface->Release();
     m_Modules.push_back({pNamespace, hLibrary, registered});
     return true;
 }

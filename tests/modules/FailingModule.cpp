@@ -11,6 +11,7 @@ bool Unreachable(INativeState* pState, int32_t, void*) {
 }  // namespace
 
 KESTRO_MODULE_EXPORT intptr_t RegisterModule(void*, IModuleInterface* pInterface) {
+    pInterface->AddRef();  // kept for later, like a module that would have succeeded
     pInterface->SetInternalName("mfail");
     IReflectedNamespace* pOwn = nullptr;
     pInterface->GetNamespace(&pOwn);
