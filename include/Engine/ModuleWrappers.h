@@ -62,6 +62,17 @@ void Erase(const void* pObject, const tUUID& id);
 size_t Count();
 }  // namespace ModuleWrapperCache
 
+// What a module registers while a registration journal is open, so that a failed registration
+// can take it all back before its library is closed.
+namespace ModuleRegistrationJournal {
+void Open();
+// Runs the undo steps, newest first, and closes the journal.
+void Rollback();
+void Close();
+// Adds an undo step when a journal is open.
+void Note(std::function<void()> undo);
+}  // namespace ModuleRegistrationJournal
+
 // The counted wrapper of an engine object for one interface: the cached one with its count
 // raised, or a new one with count 1 (null for a null object).
 template <typename Wrapper, typename Object>
@@ -75,6 +86,11 @@ Wrapper* GetModuleWrapper(Object* pObject) {
     }
     auto* pWrapper = new Wrapper(pObject);
     ModuleWrapperCache::Insert(pObject, Wrapper::ID, pWrapper);
+    // A module whose registration fails cannot release what it kept: its code is gone.
+    ModuleRegistrationJournal::Note([pObject, pWrapper] {
+        if (ModuleWrapperCache::Find(pObject, Wrapper::ID) == pWrapper)
+            pWrapper->Discard();
+    });
     return pWrapper;
 }
 
@@ -86,6 +102,8 @@ public:
     static constexpr const tUUID& ID = Id;
     explicit CCachedWrapper(Object* pObject) : m_pObject(pObject) {}
     Object* GetObject() const { return m_pObject; }
+    // Leaves the cache and goes, whatever the count.
+    void Discard() { OnLastRelease(); }
 
     int32_t GetInterface(const tUUID& id, void** ppInterface) override {
         return this->AnswerOwn(id, Id, ppInterface);
@@ -134,15 +152,5 @@ int32_t SetOut(Interface** ppOut, Interface* pInterface, int32_t missing = MODUL
 // Runs a module native against an engine call state (installed as the plug-in call adapter).
 bool CallModuleNative(ModuleNative native, CNativeState& state, void* pUser);
 
-// What a module registers while a registration journal is open, so that a failed registration
-// can take it all back before its library is closed.
-namespace ModuleRegistrationJournal {
-void Open();
-// Runs the undo steps, newest first, and closes the journal.
-void Rollback();
-void Close();
-// Adds an undo step when a journal is open.
-void Note(std::function<void()> undo);
-}  // namespace ModuleRegistrationJournal
 
 }  // namespace Ferrox3D

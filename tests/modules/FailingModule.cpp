@@ -20,7 +20,7 @@ KESTRO_MODULE_EXPORT intptr_t RegisterModule(void*, IModuleInterface* pInterface
     pOwn->NewClass(&pClass, "Ghost", nullptr);
     pClass->RegisterConstructor("", &Unreachable, nullptr);
     pClass->Release();
-    pOwn->Release();
+    // pOwn is kept (never released), like a module that would have used it later.
 
     IScripting* pScripting = nullptr;
     IReflectedNamespace* pGlobal = nullptr;

@@ -462,8 +462,13 @@ TEST_F(ModuleInterfaceTest, FailedRegistrationIsTakenBack) {
         ASSERT_EQ(m_Root->GetDefineHandlers(defineHandlers.Out()), MODULE_OK);
         EXPECT_EQ(defineHandlers->DefineSigned("GONE", 1), MODULE_OK);
         EXPECT_NE(pExisting->GetToStringHook(), nullptr);
+        // Kept without a release, as a module keeps what it means to use later.
+        IReflectedNamespace* pKept = nullptr;
+        EXPECT_EQ(m_Global->AddNamespace("kept", &pKept), MODULE_OK);
     }
+    size_t cachedBefore = ModuleWrapperCache::Count();
     ModuleRegistrationJournal::Rollback();
+    EXPECT_EQ(ModuleWrapperCache::Count(), cachedBefore - 1);  // the kept wrapper went with the rest
 
     EXPECT_EQ(pGlobal->GetFunctions().size(), functions);
     EXPECT_EQ(pGlobal->GetProperties().size(), properties);
