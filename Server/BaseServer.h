@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,7 +142,8 @@ protected:
     virtual uint32_t Now() const;  // milliseconds since the clock was initialised
 
     // Parse hooks that later subsystems fill; they succeed when there is nothing to do.
-    virtual bool LoadModules() { return true; }
+    // The native modules of the configuration, when it lists any (Server/ServerModules.cpp).
+    virtual bool LoadModules();
     // Stops that scripts asked for on their own resource, and the JavaScript job queue.
     void ProcessResourceRequests();
     virtual bool DefineScriptClasses();
@@ -180,7 +182,8 @@ public:
     bool m_bMultithreaded = false;
     int m_MinClientVersion[4] = {1, 0, 0, 0};
     std::string m_Password;  // password record; empty: no password
-    std::vector<std::string> m_ModuleList;
+    bool m_bModulesListed = false;                         // the configuration has a modules key
+    std::vector<std::optional<std::string>> m_ModuleList;  // src of each entry; none when it has no src
     std::vector<std::string> m_ResourceStartList;
     std::string m_GameText = DEFAULT_GAME_TEXT;
     float m_fStreamInDistance = 100.0f;

@@ -19,6 +19,7 @@ CServerScriptEngines::CServerScriptEngines(CScripting* pScripting)
     : m_pOwnedScripting(pScripting ? nullptr : std::make_unique<CScripting>()),
       m_pScriptRoot(pScripting ? pScripting : m_pOwnedScripting.get()),
       m_pEventRegistry(std::make_unique<CEventHandlers>()),
+      m_pModules(std::make_unique<CModuleHost>(m_pScriptRoot)),
       m_pLua(std::make_unique<CLuaScripting>(m_pScriptRoot)),
       m_pJS(std::make_unique<CJSScripting>(m_pScriptRoot)),
       m_pSquirrel(std::make_unique<CSqScripting>(m_pScriptRoot)) {
@@ -29,7 +30,14 @@ CServerScriptEngines::CServerScriptEngines(CScripting* pScripting)
     m_pScriptRoot->AddVM("Squirrel", m_pSquirrel.get());
 }
 
-CServerScriptEngines::~CServerScriptEngines() = default;
+// The languages go first, releasing every object a module made (its destructor hooks still find
+// the module's code); only then are the libraries closed.
+CServerScriptEngines::~CServerScriptEngines() {
+    m_pSquirrel.reset();
+    m_pJS.reset();
+    m_pLua.reset();
+    m_pModules.reset();
+}
 
 CServerResourceMgr::CServerResourceMgr(CBaseServer& server, CScripting* pScripting)
     : CServerScriptEngines(pScripting),
@@ -42,7 +50,14 @@ CServerResourceMgr::CServerResourceMgr(CBaseServer& server, CScripting* pScripti
 // event into the registry once it is gone.
 CServerResourceMgr::~CServerResourceMgr() {
     ClearAllResources();
+    m_pModules->UnregisterAll();
     m_Server.GetSession().SetEventHandlers(nullptr);
+}
+
+std::string CServerResourceMgr::GetServerFolder() const {
+    CFileSystem* pFileSystem = GetFileSystem() ? GetFileSystem() : ContextFileSystem();
+    std::string base;
+    return pFileSystem && pFileSystem->ResolvePath(base) ? base : std::string();
 }
 
 void CServerResourceMgr::SetPrivileged(const std::string& name, bool privileged) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include <memory>
+#include "Engine/ModuleHost.h"
 #include "Scripting/EventHandlers.h"
 #include "Scripting/ResourceMgr.h"
 
@@ -24,6 +25,8 @@ protected:
     std::unique_ptr<Ferrox3D::CScripting> m_pOwnedScripting;
     Ferrox3D::CScripting* m_pScriptRoot;
     std::unique_ptr<Ferrox3D::CEventHandlers> m_pEventRegistry;
+    // Before the languages: the libraries close only after every script object is gone.
+    std::unique_ptr<Ferrox3D::CModuleHost> m_pModules;
     std::unique_ptr<CLuaScripting> m_pLua;
     std::unique_ptr<CJSScripting> m_pJS;
     std::unique_ptr<CSqScripting> m_pSquirrel;
@@ -38,6 +41,10 @@ public:
     ~CServerResourceMgr() override;
 
     Ferrox3D::CEventHandlers& GetEventHandlers() { return *m_pEventRegistry; }
+    // Native modules, loaded while the configuration is read.
+    Ferrox3D::CModuleHost& GetModules() { return *m_pModules; }
+    // The server folder, ending in "/"; empty when there is no file system.
+    std::string GetServerFolder() const;
     // Publishes the script API into every language; false when one cannot.
     bool DefineClasses();
     // Runs queued promise jobs of JavaScript (once per main-loop pass).

@@ -9,7 +9,7 @@ function(kestro_folder name dir)
     return()
   endif()
   add_library(${name} OBJECT ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/sdk ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_sources(kestro_core PRIVATE $<TARGET_OBJECTS:${name}>)
   foreach(dep IN LISTS ARGN)
@@ -19,7 +19,7 @@ endfunction()
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
 add_library(kestro_core STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-target_include_directories(kestro_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_include_directories(kestro_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/sdk ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(kestro_core PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 
 # The Squirrel language engine: its own library, independent of the server.
@@ -109,6 +109,8 @@ if(KESTRO_TESTS)
   include(cmake/SquirrelTests.cmake)
   include(cmake/Fuzz.cmake)
 endif()
+
+include(cmake/Modules.cmake)
 
 if(KESTRO_BENCH)
   find_package(benchmark QUIET)

@@ -136,9 +136,11 @@ const std::vector<tKey>& CBaseServer::ConfigKeys() {
          }},
         {"modules", nullptr,
          [](CBaseServer& server, const tKey& key, const CServerConfiguration& config) {
-             for (const tConfigElement* pModule : config.GetListEntries(key.m_Name, "module"))
-                 if (const std::string* pSrc = pModule->GetAttribute("src"))
-                     server.m_ModuleList.push_back(*pSrc);
+             server.m_bModulesListed = config.FindKey(key.m_Name) != nullptr;
+             for (const tConfigElement* pModule : config.GetListEntries(key.m_Name, "module")) {
+                 const std::string* pSrc = pModule->GetAttribute("src");
+                 server.m_ModuleList.push_back(pSrc ? std::optional<std::string>(*pSrc) : std::nullopt);
+             }
              return true;
          },
          {}, [](CBaseServer& server, const CServerConfiguration&) { return server.LoadModules(); }},

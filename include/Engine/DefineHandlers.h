@@ -31,6 +31,11 @@ public:
     // In registration order.
     const std::vector<IntDefine>& GetDefines() const { return m_Defines; }
     void Clear() { m_Defines.clear(); }
+    // Drops the defines made after the first `count` (a native module whose registration failed).
+    void Truncate(size_t count) {
+        if (count < m_Defines.size())
+            m_Defines.resize(count);
+    }
 
 private:
     std::vector<IntDefine> m_Defines;

@@ -131,4 +131,8 @@ constexpr int TAR_MAX_PATH_DEPTH = 256;           // members with more path comp
 constexpr uint64_t MAX_TEXT_DOCUMENT = 64ull * 1024 * 1024;  // a text reader loads at most this
 constexpr size_t TEXT_WRITER_FORMAT_BUFFER = 4096;
 
+// Native modules
+constexpr size_t MODULE_ERROR_BUFFER = 4096;              // INativeState::SetError formats at most this
+constexpr size_t MODULE_MAX_RESERVE = size_t(1) << 24;    // IArray/IDictionary::Resize reserve at most this
+
 }  // namespace Ferrox3D

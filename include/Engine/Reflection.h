@@ -62,6 +62,8 @@ private:
 
 class ReflectedClass {
 public:
+    enum eHook { HOOK_CONSTRUCTOR, HOOK_CLONE, HOOK_MOVE, HOOK_TOSTRING };
+
     ReflectedClass(const char* name, ReflectedClass* pBase) : m_Name(name ? name : ""), m_pBase(pBase) {}
     ~ReflectedClass() { Clear(); }
     ReflectedClass(const ReflectedClass&) = delete;
@@ -101,6 +103,12 @@ public:
 
     ReflectedUserData& GetUserData() { return m_UserData; }
     void Clear();
+
+    // The hook's slot, for callers that install or restore a prepared function (native modules).
+    ReflectedFunction& GetHookSlot(eHook hook);
+    // Takes back one member made here; false when it is not this class's.
+    bool Remove(const ReflectedFunction* pFunction);
+    bool Remove(const ReflectedProperty* pProperty);
 
 private:
     static const ReflectedFunction* Hook(const ReflectedFunction& hook) {
@@ -159,6 +167,13 @@ public:
     ReflectedClass* GetVec3Class() const { return m_pVec3Class; }
 
     void Clear();
+
+    // Takes back one member made here (a native module whose registration failed); false when it
+    // is not this namespace's.
+    bool Remove(const ReflectedFunction* pFunction);
+    bool Remove(const ReflectedProperty* pProperty);
+    bool Remove(const ReflectedClass* pClass);
+    bool Remove(const ReflectedNamespace* pNamespace);
 
 private:
     void RegisterClassPtr(ReflectedClass* pClass);

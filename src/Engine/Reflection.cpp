@@ -41,6 +41,17 @@ ReflectedProperty* AppendProperty(std::vector<std::unique_ptr<ReflectedProperty>
     return properties.back().get();
 }
 
+template <typename Member>
+bool EraseMember(std::vector<std::unique_ptr<Member>>& members, const Member* pMember) {
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        if (it->get() == pMember) {
+            members.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void SetHook(ReflectedFunction& hook, const char* name, const char* mask, NativeProc native, void* pUser) {
     hook.m_Function = ScriptFunction(name, mask, native);
     hook.m_pUser = pUser;
@@ -123,6 +134,19 @@ void ReflectedClass::Clear() {
     m_Constructor = m_Clone = m_Move = m_ToString = ReflectedFunction();
 }
 
+ReflectedFunction& ReflectedClass::GetHookSlot(eHook hook) {
+    switch (hook) {
+    case HOOK_CLONE: return m_Clone;
+    case HOOK_MOVE: return m_Move;
+    case HOOK_TOSTRING: return m_ToString;
+    case HOOK_CONSTRUCTOR: break;
+    }
+    return m_Constructor;
+}
+
+bool ReflectedClass::Remove(const ReflectedFunction* pFunction) { return EraseMember(m_Functions, pFunction); }
+bool ReflectedClass::Remove(const ReflectedProperty* pProperty) { return EraseMember(m_Properties, pProperty); }
+
 ReflectedNamespace* ReflectedNamespace::GetNamespace(const char* name) {
     if (ReflectedNamespace* pChild = FindByName(m_Namespaces, name))
         return pChild;
@@ -186,6 +210,20 @@ void ReflectedNamespace::Clear() {
     while (!m_Classes.empty())
         m_Classes.pop_back();
     m_pStreamClass = m_pMatrix4x4Class = m_pVec2Class = m_pVec3Class = nullptr;
+}
+
+bool ReflectedNamespace::Remove(const ReflectedFunction* pFunction) { return EraseMember(m_Functions, pFunction); }
+bool ReflectedNamespace::Remove(const ReflectedProperty* pProperty) { return EraseMember(m_Properties, pProperty); }
+bool ReflectedNamespace::Remove(const ReflectedNamespace* pNamespace) { return EraseMember(m_Namespaces, pNamespace); }
+
+bool ReflectedNamespace::Remove(const ReflectedClass* pClass) {
+    if (!EraseMember(m_Classes, pClass))
+        return false;
+    // The well-known class pointers follow the classes that remain, the latest of a name winning.
+    m_pStreamClass = m_pMatrix4x4Class = m_pVec2Class = m_pVec3Class = nullptr;
+    for (const auto& pRemaining : m_Classes)
+        RegisterClassPtr(pRemaining.get());
+    return true;
 }
 
 }  // namespace Ferrox3D

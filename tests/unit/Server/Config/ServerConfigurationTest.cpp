@@ -160,7 +160,7 @@ TEST_F(ServerConfiguration, ListsCVarsAndRules) {
     ASSERT_TRUE(parsed.ok);
     const CUrboServer& s = parsed.server;
     EXPECT_EQ(s.m_ResourceStartList, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(s.m_ModuleList, (std::vector<std::string>{"m.so"}));
+    EXPECT_EQ(s.m_ModuleList, (std::vector<std::optional<std::string>>{"m.so"}));
     ASSERT_NE(s.GetCVar("GRAVITY"), nullptr);
     EXPECT_EQ(s.GetCVar("GRAVITY")->m_Value, "2");  // the later value of the same folded name wins
     EXPECT_EQ(s.GetCVar("n"), nullptr);
