@@ -85,9 +85,10 @@ TEST_P(TransportAttackTest, ThousandsOfPeersFromOneAddress) {
     CRawPeers& flood = *m_Attackers.back();
     ASSERT_TRUE(flood.IsOpen());
     size_t mostAtOnce = 0;
-    // Peers the server ignored keep retrying until ENet gives up on them (5 to 30 s, longer on a
-    // loaded machine); only then can their slots connect again, so allow up to a minute.
-    for (int round = 0; round < 600 && (round < 30 || flood.m_Connects <= CONNECT_LOG_LINES_PER_WINDOW); ++round) {
+    // On a loaded machine the server's socket buffer overflows and lost acknowledgements leave peers
+    // half-open on the server until ENet times them out (up to 30 s): allow a minute for the log's notice.
+    auto noticed = [&] { return m_Server.m_Process.HasLine("CONNECT: too many connection attempts"); };
+    for (int round = 0; round < 600 && (round < 30 || !noticed()); ++round) {
         bob->WaitFor([] { return false; }, 100, [&] { Pump(bob.get()); });
         mostAtOnce = std::max(mostAtOnce, flood.CountConnected());
         if (round % 5 == 4)
@@ -97,7 +98,7 @@ TEST_P(TransportAttackTest, ThousandsOfPeersFromOneAddress) {
     EXPECT_LE(mostAtOnce, MAX_PEERS_PER_ADDRESS);
     auto alice = PlayerFrom("127.0.0.3", "Alice");
     ExpectChatHeard(*alice, "Alice", *bob, 5);
-    EXPECT_TRUE(m_Server.m_Process.HasLine("CONNECT: too many connection attempts"));
+    EXPECT_TRUE(m_Server.m_Process.HasLine("CONNECT: too many connection attempts")) << m_Server.m_Process.Output();
     EXPECT_LE(CountLines("is attempting to connect"), 2 * CONNECT_LOG_LINES_PER_WINDOW + 2);
     EXPECT_TRUE(m_Server.m_Process.IsRunning());
 }
