@@ -36,6 +36,7 @@ class CServerScripting;
 class CConsoleInput;
 class CServerResourceMgr;
 class CServerWorld;
+class CHttpServer;
 namespace Ferrox3D {
 class CNetObjectMgr;
 class CArgumentArray;
@@ -118,6 +119,8 @@ public:
     virtual Ferrox3D::INetObjectResolver* GetNetObjectResolver();
     // The shared world: network objects, streaming and sync (Server/World/ServerWorld.h).
     Ferrox3D::CNetObjectMgr& GetNetObjectMgr();
+    // Null once the world is gone (resources still stopping at shutdown).
+    Ferrox3D::CNetObjectMgr* FindNetObjectMgr();
 
 protected:
     // The steps of one pass, in order; later subsystems fill them.
@@ -206,6 +209,7 @@ private:
     std::unique_ptr<CServerSession> m_pSession;
     std::unique_ptr<CServerResourceMgr> m_pResourceMgr;  // after the session: it goes first
     std::unique_ptr<CServerWorld> m_pWorld;              // after the event registry: it goes before it
+    std::unique_ptr<CHttpServer> m_pHttpServer;          // last: its thread stops first
 
     void AddResourceEntry(const tConfigElement& entry);  // one entry of the resources list
 };
