@@ -125,8 +125,9 @@ constexpr uint32_t WEBSOCKET_IDLE_TIMEOUT_MS = 60000;        // silence (pings u
 constexpr size_t WEBSOCKET_MAX_CONNECTIONS = 64;
 
 // Resource delivery
-// PACKET_RESOURCE_START messages are cut between resource descriptions to stay within this (what a
-// client accepts); a single description larger than this is refused (the resource's client part).
-constexpr size_t MAX_RESOURCE_START_PACKET = 4 * 1024 * 1024;
+// PACKET_RESOURCE_START messages are cut between resource descriptions to stay within this: the
+// transport sends nothing larger, and a peer accepts nothing larger. A single description larger
+// than this is refused (the resource's client part).
+constexpr size_t MAX_RESOURCE_START_PACKET = MAX_INCOMING_PACKET;
 
 }  // namespace Ferrox3D

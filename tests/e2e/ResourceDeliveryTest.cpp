@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 #include <zlib.h>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -316,12 +317,13 @@ TEST_F(ResourceDelivery, ConsoleStartStopAndRestartReachEveryClient) {
     EXPECT_EQ(starts[0], StartPayload({&ALPHA}));
 }
 
-// Client scripts travel inside the start message: a list too large for one message is cut between
-// resources, and a resource too large for any message is refused with an error, not sent.
+// Client scripts travel inside the start message, which the transport carries up to 1 MiB: a list
+// too large for one message is cut between resources, and a resource too large for any message is
+// refused with an error rather than dropped silently by the transport.
 TEST_F(ResourceDelivery, LargeClientPartsAreSplitOrRefused) {
-    const tResource big1 = {"big1", {{1, "a.lua", std::string(2500 * 1024, 'a')}}, {}};
-    const tResource big2 = {"big2", {{1, "b.lua", std::string(2500 * 1024, 'b')}}, {}};
-    const tResource huge = {"huge", {{1, "c.lua", std::string(4500 * 1024, 'c')}}, {}};
+    const tResource big1 = {"big1", {{1, "a.lua", std::string(600 * 1024, 'a')}}, {}};
+    const tResource big2 = {"big2", {{1, "b.lua", std::string(600 * 1024, 'b')}}, {}};
+    const tResource huge = {"huge", {{1, "c.lua", std::string(1100 * 1024, 'c')}}, {}};
     StartServer({&big1, &big2, &huge}, "<resource src='big1'/><resource src='big2'/><resource src='huge'/>");
     auto pPlayer = m_Game.Player("Ann");
     ASSERT_TRUE(pPlayer->WaitFor([&] { return pPlayer->CountReceived(PACKET_RESOURCE_START) >= 2; }, 20000));

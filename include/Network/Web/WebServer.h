@@ -27,8 +27,7 @@ struct tWebServerSettings {
     std::chrono::milliseconds m_WebSocketIdleTimeout{Ferrox3D::WEBSOCKET_IDLE_TIMEOUT_MS};
 };
 
-// Made and used on the main thread; its work runs on the web thread of the io_context. Destroy it
-// only after that thread has stopped.
+// Made and used on the main thread; its work runs on the web thread of the io_context.
 class CWebServer {
 public:
     CWebServer(boost::asio::io_context& context, const tWebServerSettings& settings, HttpHandler handler);

@@ -25,7 +25,7 @@ struct tWebSocketTarget {
     std::vector<std::pair<std::string, std::string>> m_Headers;  // added to the handshake request
 };
 
-// Made and used on the main thread; like CWebServer, destroy it after the web thread stopped. The
+// Made and used on the main thread; its work runs on the web thread of the io_context. The
 // connection's events carry id 1; a connect that fails reports only a close event.
 class CWebSocketClient {
 public:

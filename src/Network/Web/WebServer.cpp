@@ -187,9 +187,17 @@ void CWebServer::tShared::Upgrade(beast::tcp_stream stream, HttpRequest request)
 CWebServer::CWebServer(boost::asio::io_context& context, const tWebServerSettings& settings, HttpHandler handler)
     : m_pShared(std::make_shared<tShared>(context, settings, std::move(handler))) {}
 
+// The listener closes on the web thread when it runs, at once when it has stopped; connections
+// still open end with the io_context.
 CWebServer::~CWebServer() {
-    beast::error_code ignored;
-    m_pShared->m_Acceptor.close(ignored);
+    auto close = [pShared = m_pShared] {
+        beast::error_code ignored;
+        pShared->m_Acceptor.close(ignored);
+    };
+    if (m_pShared->m_Context.stopped())
+        close();
+    else
+        boost::asio::post(m_pShared->m_Context, close);
 }
 
 bool CWebServer::Listen(uint32_t address, uint16_t port, std::string& error) {

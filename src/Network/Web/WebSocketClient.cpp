@@ -68,7 +68,14 @@ void Handshake(std::shared_ptr<tHandshake> pState, std::shared_ptr<tWebSocketHub
 CWebSocketClient::CWebSocketClient(boost::asio::io_context& context, const tWebSocketClientSettings& settings)
     : m_pShared(std::make_shared<tShared>(context, settings)) {}
 
-CWebSocketClient::~CWebSocketClient() = default;
+// The connection ends on the web thread, or with the io_context when that has stopped.
+CWebSocketClient::~CWebSocketClient() {
+    boost::asio::post(m_pShared->m_Context, [pShared = m_pShared] {
+        if (pShared->m_pConnection)
+            pShared->m_pConnection->Abort("client destroyed");
+        pShared->m_pConnection.reset();
+    });
+}
 
 void CWebSocketClient::Connect(const tWebSocketTarget& target) {
     boost::asio::post(m_pShared->m_Context, [pShared = m_pShared, target] {
