@@ -6,6 +6,7 @@
 #include "Server/UrboServer.h"
 
 using namespace Ferrox3D;
+using world_test::CTestElement;
 
 TEST(ServerResourceMgr, RemovingAResourcesThingsDestroysItsElementsOnly) {
     CUrboServer server;

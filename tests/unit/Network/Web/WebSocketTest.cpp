@@ -21,19 +21,18 @@ namespace http = boost::beast::http;
 
 const uint32_t LOOPBACK = htonl(INADDR_LOOPBACK);
 
-// Collects events from one endpoint until a condition holds or the time runs out.
+// Collects events from one endpoint; each wait looks only at events after the last one it matched.
 class CEventLog {
 public:
     explicit CEventLog(std::function<std::vector<tWebEvent>()> take) : m_Take(std::move(take)) {}
     bool WaitFor(const std::function<bool(const tWebEvent&)>& match, std::chrono::milliseconds timeout = 5s) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
-        size_t checked = 0;
         while (true) {
             for (tWebEvent& event : m_Take())
                 m_Events.push_back(std::move(event));
-            for (; checked < m_Events.size(); ++checked)
-                if (match(m_Events[checked])) {
-                    m_Last = m_Events[checked];
+            for (; m_Next < m_Events.size(); ++m_Next)
+                if (match(m_Events[m_Next])) {
+                    m_Last = m_Events[m_Next++];
                     return true;
                 }
             if (std::chrono::steady_clock::now() > deadline)
@@ -57,6 +56,7 @@ public:
 private:
     std::function<std::vector<tWebEvent>()> m_Take;
     std::vector<tWebEvent> m_Events;
+    size_t m_Next = 0;  // events before this were looked at by an earlier wait
     tWebEvent m_Last;
 };
 
@@ -119,12 +119,12 @@ TEST_F(WebSocketTest, HandshakeCarriesSubprotocolAndHeadersAndMessagesFlowBothWa
     for (const tMessage& message : messages) {
         pClient->Send(message.m_Data, message.m_bBinary);
         ASSERT_TRUE(m_pServerLog->WaitKind(WEB_EVENT_MESSAGE));
-        EXPECT_EQ(m_pServerLog->Last().m_Data, message.m_Data);
+        EXPECT_TRUE(m_pServerLog->Last().m_Data == message.m_Data) << message.m_Data.size();
         EXPECT_EQ(m_pServerLog->Last().m_bBinary, message.m_bBinary);
         EXPECT_EQ(m_pServerLog->Last().m_Connection, open.m_Connection);
         m_pServer->Send(open.m_Connection, "echo:" + message.m_Data, message.m_bBinary);
         ASSERT_TRUE(clientLog.WaitKind(WEB_EVENT_MESSAGE));
-        EXPECT_EQ(clientLog.Last().m_Data, "echo:" + message.m_Data);
+        EXPECT_TRUE(clientLog.Last().m_Data == "echo:" + message.m_Data) << message.m_Data.size();
         EXPECT_EQ(clientLog.Last().m_bBinary, message.m_bBinary);
     }
 
