@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -37,7 +38,10 @@ struct tFolder {
         for (int i = 0; i < FILE_COUNT; ++i)
             std::ofstream(m_Path + "/files/f" + std::to_string(i), std::ios::binary) << data;
     }
-    ~tFolder() { std::system(("rm -rf '" + m_Path + "'").c_str()); }
+    ~tFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Path, ignored);
+    }
     std::string m_Path;
 };
 
