@@ -11,12 +11,14 @@
 #include "Server/OmbraGameProtocolHandler.h"
 #include "Scripting/Library/ScriptLibrary.h"
 #include "Scripting/Resource.h"
+#include "Scripting/ResourcePaths.h"
 #include "Server/Console/ConsoleInput.h"
 #include "Server/Console/PerfConsoleCommand.h"
 #include "Server/Console/ResourceConsoleCommands.h"
 #include "Server/ServerResourceMgr.h"
 #include "Server/ScriptAPI/ServerScripting.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/Web/HttpServer.h"
 #include "Server/World/ServerWorld.h"
 
 using namespace Ferrox3D;
@@ -126,7 +128,19 @@ bool CBaseServer::ResolveBindAddress() {
 
 // Until the transport exists there is no host to open; the listening line keeps its place.
 bool CBaseServer::StartRemoteConsole() { return true; }
-bool CBaseServer::StartHTTPServer() { return true; }
+
+// Files are served from the folder resources publish into, whatever the working folder.
+bool CBaseServer::StartHTTPServer() {
+    std::string documentRoot = "htdocs";
+    ResolveHtDocs(m_pResourceMgr->GetFileSystem(), documentRoot);
+    m_pHttpServer = std::make_unique<CHttpServer>();
+    std::string error;
+    if (m_pHttpServer->StartServer(m_BindAddress, m_usHTTPPort, documentRoot, error))
+        return true;
+    LogError("HTTP port %hu: %s", m_usHTTPPort, error.c_str());
+    m_pHttpServer.reset();
+    return false;
+}
 
 void CBaseServer::RequestShutdown() {
     m_bShutdown = true;

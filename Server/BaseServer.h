@@ -39,6 +39,7 @@ class CServerResourceMgr;
 class CServerWorld;
 class CHTTPMgr;
 class COmbraGameProtocolHandler;
+class CHttpServer;
 namespace Ferrox3D {
 class CNetObjectMgr;
 class CArgumentArray;
@@ -125,6 +126,8 @@ public:
     Ferrox3D::CNetObjectMgr& GetNetObjectMgr();
     // Script HTTP transfers (Multiplayer/HttpRequests.h).
     CHTTPMgr& GetHTTPMgr() { return *m_pHTTPMgr; }
+    // Null once the world is gone (resources still stopping at shutdown).
+    Ferrox3D::CNetObjectMgr* FindNetObjectMgr();
 
 protected:
     // The steps of one pass, in order; later subsystems fill them.
@@ -217,6 +220,7 @@ private:
     std::unique_ptr<CHTTPMgr> m_pHTTPMgr;  // before the resource manager: stopping resources cancel their requests
     std::unique_ptr<CServerResourceMgr> m_pResourceMgr;  // after the session: it goes first
     std::unique_ptr<CServerWorld> m_pWorld;              // after the event registry: it goes before it
+    std::unique_ptr<CHttpServer> m_pHttpServer;          // last: its thread stops first
 
     void AddResourceEntry(const tConfigElement& entry);  // one entry of the resources list
 };

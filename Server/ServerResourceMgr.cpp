@@ -4,6 +4,9 @@
 #include "Engine/FileSystem.h"
 #include "JSScripting/JSScripting.h"
 #include "LuaScripting/LuaScripting.h"
+#include "Multiplayer/NetMachine.h"
+#include "Multiplayer/NetObjectMgr.h"
+#include "Multiplayer/ResourcePackets.h"
 #include "Scripting/DocumentationDump.h"
 #include "SquirrelScripting/SqScripting.h"
 #include "Server/BaseServer.h"
@@ -89,4 +92,34 @@ bool CServerResourceMgr::DumpDocumentation(const std::vector<tDocumentedCommand>
     if (!GetFileSystem() || !GetFileSystem()->ResolvePath(base))
         return false;
     return Ferrox3D::DumpDocumentation(base + "Documentation", GetScripting(), m_pEventRegistry.get(), commands);
+}
+
+void CServerResourceMgr::SendResourceList(CNetMachine* pClient) {
+    std::vector<CResource*> started;
+    for (CResource* pResource : GetResources())
+        if (pResource->IsStarted())
+            started.push_back(pResource);
+    for (const auto& pPacket : BuildResourceStartPackets(started))
+        pClient->SendPacket(pPacket.get(), PRIORITY_LOW, PACKET_FLAG_RELIABLE, PACKET_CHANNEL_MESSAGES);
+}
+
+void CServerResourceMgr::RefreshResourceState(CResource* pResource) {
+    CServerSession& session = m_Server.GetSession();
+    if (!pResource->IsStarted()) {
+        session.SendToEveryone(*BuildResourceStopPacket(*pResource));
+        return;
+    }
+    for (const auto& pPacket : BuildResourceStartPackets({pResource}))
+        session.SendToEveryone(*pPacket);
+}
+
+void CServerResourceMgr::RemoveThingsAssociatedWithResource(CResource* pResource) {
+    CNetObjectMgr* pObjects = m_Server.FindNetObjectMgr();
+    if (!pObjects || !pResource)
+        return;
+    for (size_t slot = 0; slot < NET_OBJECT_SLOTS; ++slot) {
+        CNetObject* pObject = pObjects->GetObjectInSlot(slot);
+        if (pObject && pObject->GetResource() == pResource)
+            pObjects->DestroyObject(pObject, true, true);
+    }
 }

@@ -9,6 +9,7 @@
 #include "Scripting/ResourceMgr.h"
 
 class CBaseServer;
+class CNetMachine;
 class CJSScripting;
 class CLuaScripting;
 class CSqScripting;
@@ -60,6 +61,14 @@ public:
     using RegistrationRemover = std::function<void(Ferrox3D::CResource*)>;
     void SetRegistrationRemover(RegistrationRemover remover) { m_RemoveRegistrations = std::move(remover); }
     void RemoveScriptRegistrations(Ferrox3D::CResource* pResource) override;
+
+    // PACKET_RESOURCE_START with every started resource, in cache order, to a client that joined.
+    void SendResourceList(CNetMachine* pClient);
+    // A console start, stop or restart: the resource's start (or stop) message to every client.
+    void RefreshResourceState(Ferrox3D::CResource* pResource) override;
+    // Destroys the network objects the resource created (clients are told); its network handlers
+    // go with its other script registrations.
+    void RemoveThingsAssociatedWithResource(Ferrox3D::CResource* pResource) override;
 
 private:
     CBaseServer& m_Server;

@@ -1,5 +1,6 @@
 // Session layer: the game port's lifecycle, message dispatch, joining and the one disconnect path.
 #include "Server/Session/ServerSession.h"
+#include "Server/ServerResourceMgr.h"
 #include "Multiplayer/NetObjectMgr.h"
 #include "Engine/BinaryIO.h"
 #include "Engine/Log.h"
@@ -163,6 +164,7 @@ void CServerSession::Join(CNetMachine* pClient) {
     Strong<CNetMachine> keep(pClient);
     pClient->m_bJoined = true;
     pClient->m_bStreamingEnabled = true;
+    m_Server.GetResourceMgr().SendResourceList(pClient);
     m_Server.OnPlayerJoined(pClient);
     if (pClient->m_Index < 0)
         return;

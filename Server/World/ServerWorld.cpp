@@ -134,6 +134,7 @@ void CBaseServer::NoteIncoming(size_t bytes) { m_pWorld->GetPerf().AddIncoming(G
 INetObjectResolver* CBaseServer::GetNetObjectResolver() { return &m_pWorld->GetManager(); }
 
 CNetObjectMgr& CBaseServer::GetNetObjectMgr() { return m_pWorld->GetManager(); }
+CNetObjectMgr* CBaseServer::FindNetObjectMgr() { return m_pWorld ? &m_pWorld->GetManager() : nullptr; }
 
 // The element message rows: the manager reads every field and returns false for a malformed body.
 

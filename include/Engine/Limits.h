@@ -135,4 +135,26 @@ constexpr size_t TEXT_WRITER_FORMAT_BUFFER = 4096;
 constexpr size_t MODULE_ERROR_BUFFER = 4096;              // INativeState::SetError formats at most this
 constexpr size_t MODULE_MAX_RESERVE = size_t(1) << 24;    // IArray/IDictionary::Resize reserve at most this
 
+// Web layer: the HTTP file server and WebSocket endpoints
+constexpr size_t HTTP_MAX_CONNECTIONS = 256;          // open HTTP connections at once; more are closed at once
+constexpr size_t HTTP_MAX_HEADER_BYTES = 8192;        // request line and header fields of one request
+constexpr size_t HTTP_MAX_TARGET = 2048;              // longest request target (path and query)
+constexpr size_t HTTP_MAX_PATH_SEGMENTS = 32;         // path components of a served file
+constexpr uint32_t HTTP_REQUEST_TIMEOUT_MS = 10000;   // a request must arrive whole within this
+constexpr uint32_t HTTP_IDLE_TIMEOUT_MS = 15000;      // a kept-alive connection may wait this long for the next
+constexpr uint32_t HTTP_WRITE_STALL_MS = 30000;       // each piece of a response must leave within this
+constexpr size_t HTTP_MAX_REQUESTS_PER_CONNECTION = 1000;
+constexpr size_t HTTP_FILE_CHUNK = 64 * 1024;         // bytes of a file read per write
+constexpr size_t WEBSOCKET_MAX_MESSAGE = 1024 * 1024;        // default largest message a peer may send
+constexpr size_t WEBSOCKET_MAX_QUEUED_BYTES = 8 * 1024 * 1024;  // unsent data of one connection; more closes it
+constexpr uint32_t WEBSOCKET_HANDSHAKE_TIMEOUT_MS = 10000;
+constexpr uint32_t WEBSOCKET_IDLE_TIMEOUT_MS = 60000;        // silence (pings unanswered) before closing
+constexpr size_t WEBSOCKET_MAX_CONNECTIONS = 64;
+
+// Resource delivery
+// PACKET_RESOURCE_START messages are cut between resource descriptions to stay within this: the
+// transport sends nothing larger, and a peer accepts nothing larger. A single description larger
+// than this is refused (the resource's client part).
+constexpr size_t MAX_RESOURCE_START_PACKET = MAX_INCOMING_PACKET;
+
 }  // namespace Ferrox3D

@@ -62,6 +62,9 @@ public:
     void ClearScripts();
     // Drops the references to other resources (breaks dependency cycles before release).
     void ClearDependencies() { m_Dependencies.clear(); }
+    // Appends the description clients get in PACKET_RESOURCE_START: name, client scripts and maps
+    // with their bytes, client files with hash name, size and CRC-32.
+    void WriteClientInfo(Stream* pStream) const;
     // Copies the client files under "/htdocs/resources/<name>/<hash name>".
     void UpdateHtDocs();
     // Closes the archive; the next file access opens it again.

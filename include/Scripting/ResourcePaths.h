@@ -4,6 +4,12 @@
 
 namespace Ferrox3D {
 
+class CFileSystem;
+
+// The HTTP document root: "htdocs" in the server's base folder (the folder the resources are
+// written from and served from alike); false when the file system has no folder root.
+bool ResolveHtDocs(const CFileSystem* pFileSystem, std::string& folder);
+
 // A path that stays inside the resource: not empty, not absolute, no ".." component (either
 // separator counts), no NUL. Anything else could reach files of the server or other resources.
 bool IsResourceRelativePath(const char* path);

@@ -5,6 +5,7 @@
 #include "Engine/FileSystem.h"
 #include "Engine/Log.h"
 #include "Scripting/Resource.h"
+#include "Scripting/ResourcePaths.h"
 #include "Scripting/ResourceMgr.h"
 
 namespace Ferrox3D {
@@ -39,10 +40,10 @@ bool CopyStream(Stream* pFrom, Stream* pTo, uint64_t expected) {
 // temporary name and renamed over the old one; an unchanged one is left alone.
 void CResource::UpdateHtDocs() {
     CFileSystem* pFileSystem = m_pManager ? m_pManager->GetFileSystem() : nullptr;
-    std::string base;
-    if (!pFileSystem || !pFileSystem->ResolvePath(base))
+    std::string htdocs;
+    if (!ResolveHtDocs(pFileSystem, htdocs))
         return;
-    std::string folder = base + "htdocs/resources/" + m_Name + "/";
+    std::string folder = htdocs + "/resources/" + m_Name + "/";
     for (const tClientFile& file : m_ClientFiles) {
         std::string target = folder + file.m_HashName;
         if (HasSameContent(target, file))

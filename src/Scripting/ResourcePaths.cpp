@@ -4,8 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include "Engine/FileSystem.h"
 
 namespace Ferrox3D {
+
+bool ResolveHtDocs(const CFileSystem* pFileSystem, std::string& folder) {
+    std::string base;
+    if (!pFileSystem || !pFileSystem->ResolvePath(base))
+        return false;
+    folder = base + "htdocs";
+    return true;
+}
 
 bool IsResourceRelativePath(const char* path) {
     if (!path || !*path || path[0] == '/' || path[0] == '\\')

@@ -67,7 +67,12 @@ std::string MakeTempFolder() {
 
 }  // namespace
 
-std::string ServerXml(const std::string& body) { return "<server>" + body + "</server>"; }
+// Tests that do not pick an HTTP port run without the HTTP server, so that parallel servers do not
+// compete for the default port.
+std::string ServerXml(const std::string& body) {
+    bool http = body.find("httpport") != std::string::npos || body.find("httpserver") != std::string::npos;
+    return "<server>" + body + (http ? "" : "<httpserver>false</httpserver>") + "</server>";
+}
 
 uint16_t PickFreePort() {
     for (int attempt = 0; attempt < 100; ++attempt) {

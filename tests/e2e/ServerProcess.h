@@ -13,7 +13,8 @@ namespace KestroTest {
 
 using namespace std::chrono_literals;
 
-// "<server>" + body + "</server>": a configuration document with the given keys.
+// "<server>" + body + "</server>": a configuration document with the given keys; without an
+// httpport or httpserver key the HTTP server is off.
 std::string ServerXml(const std::string& body);
 
 class CServerProcess;

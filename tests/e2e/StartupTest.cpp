@@ -57,11 +57,11 @@ TEST(Startup, ConfigPathFromCommandLine) {
 TEST(Startup, RootOnlyStartsWithDefaultsAndStopsOnInterrupt) {
     CServerProcess server;
     server.WriteConfig("<anything/>");
-    // The default game port is used only when nothing else holds it; otherwise a free one.
+    // The default game and HTTP port is used only when nothing else holds it; otherwise free ones.
     uint16_t port = IsPortFree(22000) ? 22000 : PickFreePort();
     std::vector<std::string> args{"-noinput"};
     if (port != 22000)
-        args.insert(args.end(), {"-port", std::to_string(port)});
+        args.insert(args.end(), {"-port", std::to_string(port), "-httpport", std::to_string(PickFreePort())});
     ASSERT_TRUE(server.Start(args));
     EXPECT_TRUE(server.WaitForLine("Server is starting...")) << server.Output();
     EXPECT_TRUE(server.WaitForLine("Multithreading: disabled")) << server.Output();
