@@ -108,7 +108,7 @@ constexpr size_t HTTP_REQUEST_SLOTS = 1024;           // transfers in flight; ht
 constexpr long HTTP_CONNECT_TIMEOUT_MS = 10000;
 constexpr long HTTP_TOTAL_TIMEOUT_MS = 60000;         // whole transfer, queueing included
 constexpr long HTTP_MAX_REDIRECTS = 8;
-constexpr long HTTP_MAX_CONNECTIONS = 128;            // open sockets of all transfers together
+constexpr long HTTP_REQUEST_CONNECTIONS = 128;           // open sockets of all transfers together
 
 // Query protocol on the game port
 constexpr size_t QUERY_REPLY_LIMIT = 1200;            // reply bytes; fits one unfragmented datagram

@@ -87,7 +87,7 @@ bool CHTTPMgr::Attach(CHTTPRequest* pRequest) {
         m_pMulti = curl_multi_init();
         if (!m_pMulti)
             return false;
-        curl_multi_setopt(m_pMulti, CURLMOPT_MAX_TOTAL_CONNECTIONS, HTTP_MAX_CONNECTIONS);
+        curl_multi_setopt(m_pMulti, CURLMOPT_MAX_TOTAL_CONNECTIONS, HTTP_REQUEST_CONNECTIONS);
     }
     if (curl_multi_add_handle(m_pMulti, pRequest->m_pEasy) != CURLM_OK)
         return false;
