@@ -118,6 +118,7 @@ public:
     virtual Ferrox3D::INetObjectResolver* GetNetObjectResolver();
     // The shared world: network objects, streaming and sync (Server/World/ServerWorld.h).
     Ferrox3D::CNetObjectMgr& GetNetObjectMgr();
+    CServerWorld& GetWorld() { return *m_pWorld; }
 
 protected:
     // The steps of one pass, in order; later subsystems fill them.

@@ -14,6 +14,8 @@ CServerWorld::CServerWorld(CBaseServer& server) : m_Server(server) {
     m_Manager.SetTransport(this);
     m_Manager.SetEventHandlers(&server.GetResourceMgr().GetEventHandlers());
     m_Manager.SetSettingsSource([&server] { return GetElementSettings(server); });
+    m_Script.m_pServer = &server;
+    m_Script.m_pManager = &m_Manager;
 }
 
 // The world's objects go while the session and the event registry still exist.
