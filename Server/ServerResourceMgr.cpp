@@ -1,13 +1,16 @@
 // The server's resource manager: script engines, the event registry and the documentation dump.
 #include "Server/ServerResourceMgr.h"
 #include "Engine/Context.h"
+#include "Engine/ElementChunk.h"
 #include "Engine/FileSystem.h"
 #include "JSScripting/JSScripting.h"
 #include "LuaScripting/LuaScripting.h"
 #include "Scripting/DocumentationDump.h"
 #include "SquirrelScripting/SqScripting.h"
 #include "Server/BaseServer.h"
+#include "Server/Elements/ElementManager.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/World/MapLoader.h"
 
 using namespace Ferrox3D;
 
@@ -67,6 +70,21 @@ void CServerResourceMgr::Checkpoint() { m_pJS->Checkpoint(); }
 void CServerResourceMgr::RemoveScriptRegistrations(CResource* pResource) {
     if (m_RemoveRegistrations)
         m_RemoveRegistrations(pResource);
+}
+
+bool CServerResourceMgr::LoadMap(CElementChunk* pRoot, CResource* pResource) {
+    if (pRoot && m_pElements)
+        LoadMapElements(*m_pElements, *pRoot, pResource);
+    return true;
+}
+
+// Forced: a destroy handler cannot keep an element of a resource that is going.
+void CServerResourceMgr::RemoveThingsAssociatedWithResource(CResource* pResource) {
+    if (!m_pElements || !pResource)
+        return;
+    for (CNetObject* pElement : m_pElements->FindByType(ELEMENT_ELEMENT))
+        if (pElement->GetResource() == pResource)
+            m_pElements->DestroyObject(pElement, true, true);
 }
 
 bool CServerResourceMgr::DumpDocumentation(const std::vector<tDocumentedCommand>& commands) {

@@ -8,6 +8,7 @@
 #include "Scripting/ResourceMgr.h"
 
 class CBaseServer;
+class CElementManager;
 class CJSScripting;
 class CLuaScripting;
 class CSqScripting;
@@ -54,7 +55,15 @@ public:
     void SetRegistrationRemover(RegistrationRemover remover) { m_RemoveRegistrations = std::move(remover); }
     void RemoveScriptRegistrations(Ferrox3D::CResource* pResource) override;
 
+    // The world whose elements resources own (null: it is gone; resources then touch no element).
+    void SetElementManager(CElementManager* pManager) { m_pElements = pManager; }
+    // A map file of a starting resource: its vehicles and pickups belong to the resource.
+    bool LoadMap(Ferrox3D::CElementChunk* pRoot, Ferrox3D::CResource* pResource) override;
+    // A stopping resource takes its registered elements with it.
+    void RemoveThingsAssociatedWithResource(Ferrox3D::CResource* pResource) override;
+
 private:
     CBaseServer& m_Server;
     RegistrationRemover m_RemoveRegistrations;
+    CElementManager* m_pElements = nullptr;
 };

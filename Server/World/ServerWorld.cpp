@@ -16,10 +16,15 @@ CServerWorld::CServerWorld(CBaseServer& server) : m_Server(server) {
     m_Manager.SetSettingsSource([&server] { return GetElementSettings(server); });
     m_Script.m_pServer = &server;
     m_Script.m_pManager = &m_Manager;
+    server.GetResourceMgr().SetElementManager(&m_Manager);
 }
 
 // The world's objects go while the session and the event registry still exist.
-CServerWorld::~CServerWorld() { m_Manager.DestroyAll(); }
+// Resources released by the elements going must not reach back into this world.
+CServerWorld::~CServerWorld() {
+    m_Server.GetResourceMgr().SetElementManager(nullptr);
+    m_Manager.DestroyAll();
+}
 
 void CServerWorld::OnNetworkUp() {
     tWorldSyncSettings sync;
