@@ -27,7 +27,7 @@ bool SetPlayer(CNativeState* pState, int32_t, void* pUser) {
     CNetMachine* pClient;
     CNetObject* pPlayer;
     if (!This(pState, pUser, pClient) ||
-        !pState->CheckClass(Server(pUser).GetWorld().GetScriptClasses().m_pPlayer, 0, true, pPlayer))
+        !CheckElementArgument(pState, Server(pUser).GetWorld().GetScriptClasses().m_pPlayer, 0, true, pPlayer))
         return false;
     SetClientPlayer(Server(pUser).GetNetObjectMgr(), pClient, pPlayer);
     return true;

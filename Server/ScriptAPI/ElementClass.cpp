@@ -27,7 +27,7 @@ bool IsNullValue(const CArgument* pValue) {
 
 // An element argument that is still in the world (a destroyed one reads as null in every binding).
 bool CheckElement(CNativeState* pState, tElementScript& script, size_t index, bool allowNull, CNetObject*& pElement) {
-    return pState->CheckClass(script.m_pElement, index, allowNull, pElement);
+    return CheckElementArgument(pState, script.m_pElement, index, allowNull, pElement);
 }
 
 bool CheckClient(CNativeState* pState, tElementScript& script, size_t index, bool allowNull, CNetMachine*& pClient) {
@@ -119,10 +119,10 @@ float StreamOut(CNetObject& element) { return element.GetStreamOutDistance(); }
 void SetStreamIn(CNetObject& element, float value) { element.SetStreamDistances(value, element.GetStreamOutDistance()); }
 void SetStreamOut(CNetObject& element, float value) { element.SetStreamDistances(element.GetStreamInDistance(), value); }
 
-using Property = Reflection::ClassProperty<tElementScript, CNetObject, &tElementScript::m_pElement>;
+using Property = ElementProperty<CNetObject, &tElementScript::m_pElement>;
 
 bool This(CNativeState* pState, void* pUser, CNetObject*& pElement) {
-    return pState->GetThis(Script(pUser).m_pElement, pElement);
+    return GetElementThis(pState, Script(pUser).m_pElement, pElement);
 }
 
 bool SetSyncer(CNativeState* pState, int32_t, void* pUser) {

@@ -44,7 +44,7 @@ bool Element(CNativeState* pState, void* pUser, CNetObject*& pElement) {
     if (!pState->GetThis(static_cast<tElementScript*>(pUser)->m_pFlags, pView))
         return false;
     pElement = pView->GetElement();
-    if (!pElement)
+    if (!pElement || IsDestroyed(*pElement))
         return pState->Error("The element of these flags has been destroyed");
     return true;
 }
@@ -79,7 +79,7 @@ void AddFlags(ReflectedClass* pClass, tElementScript& script, std::index_sequenc
 bool GetNetFlags(CNativeState* pState, int32_t, void* pUser) {
     auto& script = *static_cast<tElementScript*>(pUser);
     CNetObject* pElement;
-    if (!pState->GetThis(script.m_pElement, pElement))
+    if (!GetElementThis(pState, script.m_pElement, pElement))
         return false;
     auto* pView = new CNetObjectFlagsView(pElement);
     pView->SetReflectedClass(script.m_pFlags);

@@ -19,7 +19,7 @@ namespace {
 tElementScript& Script(void* pUser) { return *static_cast<tElementScript*>(pUser); }
 
 template <typename Object, ReflectedClass* tElementScript::*Class>
-using Member = Reflection::ClassProperty<tElementScript, Object, Class>;
+using Member = ElementProperty<Object, Class>;
 using EntityMember = Member<CServerEntity, &tElementScript::m_pEntity>;
 using PhysicalMember = Member<CServerPhysical, &tElementScript::m_pPhysical>;
 using VehicleMember = Member<CServerVehicle, &tElementScript::m_pVehicle>;
@@ -37,7 +37,7 @@ float Heading(CServerEntity& entity) { return entity.GetHeading(); }
 
 bool GetMatrix(CNativeState* pState, int32_t, void* pUser) {
     CServerEntity* pEntity;
-    if (!pState->GetThis(Script(pUser).m_pEntity, pEntity))
+    if (!GetElementThis(pState, Script(pUser).m_pEntity, pEntity))
         return false;
     pState->ReturnMatrix4x4(pEntity->GetMatrix());
     return true;
@@ -46,7 +46,7 @@ bool GetMatrix(CNativeState* pState, int32_t, void* pUser) {
 bool SetMatrix(CNativeState* pState, int32_t, void* pUser) {
     CServerEntity* pEntity;
     CMatrix4x4 matrix;
-    if (!pState->GetThis(Script(pUser).m_pEntity, pEntity) || !pState->CheckMatrix4x4(0, matrix))
+    if (!GetElementThis(pState, Script(pUser).m_pEntity, pEntity) || !pState->CheckMatrix4x4(0, matrix))
         return false;
     if (!pEntity->SetMatrix(matrix))
         return pState->Error("Unable to set the matrix");
@@ -56,7 +56,7 @@ bool SetMatrix(CNativeState* pState, int32_t, void* pUser) {
 bool SetHeading(CNativeState* pState, int32_t, void* pUser) {
     CServerEntity* pEntity;
     float heading = 0;
-    if (!pState->GetThis(Script(pUser).m_pEntity, pEntity) || !pState->CheckNumber(0, heading))
+    if (!GetElementThis(pState, Script(pUser).m_pEntity, pEntity) || !pState->CheckNumber(0, heading))
         return false;
     if (!pEntity->SetHeading(heading))
         return pState->Error("Unable to set the heading");
@@ -71,7 +71,7 @@ template <bool (CServerPhysical::*Set)(const CVector3D&)>
 bool SetVector(CNativeState* pState, int32_t, void* pUser) {
     CServerPhysical* pPhysical;
     CVector3D value;
-    if (!pState->GetThis(Script(pUser).m_pPhysical, pPhysical) || !pState->CheckVector3D(0, value))
+    if (!GetElementThis(pState, Script(pUser).m_pPhysical, pPhysical) || !pState->CheckVector3D(0, value))
         return false;
     if (!(pPhysical->*Set)(value))
         return pState->Error("Unable to set the velocity");
@@ -88,7 +88,7 @@ void SetEngine(CServerVehicle& vehicle, bool on) { vehicle.SetEngine(on); }
 bool SetLockedStatus(CNativeState* pState, int32_t, void* pUser) {
     CServerVehicle* pVehicle;
     int64_t value = 0;
-    if (!pState->GetThis(Script(pUser).m_pVehicle, pVehicle) || !pState->CheckNumber(0, value))
+    if (!GetElementThis(pState, Script(pUser).m_pVehicle, pVehicle) || !pState->CheckNumber(0, value))
         return false;
     if (!pVehicle->SetDoorsLocked(static_cast<uint8_t>(value)))
         return pState->Error("invalid vehicle lock status");
@@ -123,7 +123,7 @@ template <int Index>
 bool SetPaletteColour(CNativeState* pState, int32_t, void* pUser) {
     CServerVehicle* pVehicle;
     uint8_t colour = 0;
-    if (!pState->GetThis(Script(pUser).m_pVehicle, pVehicle) || !CheckPaletteColour(pState, 0, colour))
+    if (!GetElementThis(pState, Script(pUser).m_pVehicle, pVehicle) || !CheckPaletteColour(pState, 0, colour))
         return false;
     pVehicle->SetPaletteColour(Index, colour);
     return true;
@@ -132,7 +132,7 @@ bool SetPaletteColour(CNativeState* pState, int32_t, void* pUser) {
 bool SetColours(CNativeState* pState, int32_t argumentCount, void* pUser) {
     CServerVehicle* pVehicle;
     std::array<uint8_t, 4> colours{};
-    if (!pState->GetThis(Script(pUser).m_pVehicle, pVehicle))
+    if (!GetElementThis(pState, Script(pUser).m_pVehicle, pVehicle))
         return false;
     for (int32_t i = 0; i < 4 && i < argumentCount; ++i)
         if (!CheckPaletteColour(pState, static_cast<size_t>(i), colours[static_cast<size_t>(i)]))
@@ -144,7 +144,7 @@ bool SetColours(CNativeState* pState, int32_t argumentCount, void* pUser) {
 bool SetRGBColours(CNativeState* pState, int32_t argumentCount, void* pUser) {
     CServerVehicle* pVehicle;
     std::array<uint32_t, 4> colours{0, 0, 0xFF000000, 0xFF000000};
-    if (!pState->GetThis(Script(pUser).m_pVehicle, pVehicle))
+    if (!GetElementThis(pState, Script(pUser).m_pVehicle, pVehicle))
         return false;
     for (int32_t i = 0; i < 4 && i < argumentCount; ++i)
         if (!CheckRGBColour(pState, static_cast<size_t>(i), colours[static_cast<size_t>(i)]))
@@ -155,7 +155,7 @@ bool SetRGBColours(CNativeState* pState, int32_t argumentCount, void* pUser) {
 
 bool RandomiseColours(CNativeState* pState, int32_t, void* pUser) {
     CServerVehicle* pVehicle;
-    if (!pState->GetThis(Script(pUser).m_pVehicle, pVehicle))
+    if (!GetElementThis(pState, Script(pUser).m_pVehicle, pVehicle))
         return false;
     pVehicle->RandomiseColours();
     pVehicle->ApplyColourChanges();
@@ -164,7 +164,7 @@ bool RandomiseColours(CNativeState* pState, int32_t, void* pUser) {
 
 bool Fix(CNativeState* pState, int32_t, void* pUser) {
     CServerVehicle* pVehicle;
-    if (!pState->GetThis(Script(pUser).m_pVehicle, pVehicle))
+    if (!GetElementThis(pState, Script(pUser).m_pVehicle, pVehicle))
         return false;
     pVehicle->Fix();
     return true;
@@ -181,7 +181,7 @@ bool CheckSeat(CNativeState* pState, size_t index, int32_t& seat) {
 bool GetOccupant(CNativeState* pState, int32_t, void* pUser) {
     CServerVehicle* pVehicle;
     int32_t seat = 0;
-    if (!pState->GetThis(Script(pUser).m_pVehicle, pVehicle) || !CheckSeat(pState, 0, seat))
+    if (!GetElementThis(pState, Script(pUser).m_pVehicle, pVehicle) || !CheckSeat(pState, 0, seat))
         return false;
     CServerPed* pPed = pVehicle->GetOccupant(seat);
     pPed ? pState->ReturnObject(pPed) : pState->ReturnNull();
@@ -190,7 +190,7 @@ bool GetOccupant(CNativeState* pState, int32_t, void* pUser) {
 
 bool GetOccupants(CNativeState* pState, int32_t, void* pUser) {
     CServerVehicle* pVehicle;
-    if (!pState->GetThis(Script(pUser).m_pVehicle, pVehicle))
+    if (!GetElementThis(pState, Script(pUser).m_pVehicle, pVehicle))
         return false;
     auto* pList = new CArgumentArray;
     for (int32_t seat = 0; seat < static_cast<int32_t>(VEHICLE_SEAT_COUNT); ++seat)
@@ -224,8 +224,8 @@ bool WarpIntoVehicle(CNativeState* pState, int32_t, void* pUser) {
     CServerPed* pPed;
     CServerVehicle* pVehicle;
     int32_t seat = 0;
-    if (!pState->GetThis(Script(pUser).m_pPed, pPed) ||
-        !pState->CheckClass(Script(pUser).m_pVehicle, 0, false, pVehicle) || !CheckSeat(pState, 1, seat))
+    if (!GetElementThis(pState, Script(pUser).m_pPed, pPed) ||
+        !CheckElementArgument(pState, Script(pUser).m_pVehicle, 0, false, pVehicle) || !CheckSeat(pState, 1, seat))
         return false;
     if (pVehicle->IsLocal())
         return pState->Error("The vehicle is not registered");
@@ -237,7 +237,7 @@ bool GiveWeapon(CNativeState* pState, int32_t argumentCount, void* pUser) {
     CServerPed* pPed;
     int64_t weapon = 0, ammunition = 0;
     bool active = false;
-    if (!pState->GetThis(Script(pUser).m_pPed, pPed) || !pState->CheckNumber(0, weapon) ||
+    if (!GetElementThis(pState, Script(pUser).m_pPed, pPed) || !pState->CheckNumber(0, weapon) ||
         !pState->CheckNumber(1, ammunition) || (argumentCount > 2 && !pState->CheckBoolean(2, active)))
         return false;
     if (weapon < 0 || weapon > UINT16_MAX || ammunition < 0 || ammunition > UINT16_MAX)

@@ -140,7 +140,7 @@ bool CreateBlipAttachedTo(CNativeState* pState, int32_t argumentCount, void* pUs
     uint8_t size = DEFAULT_BLIP_SIZE;
     uint32_t colour = 0;
     bool optionA = true, optionB = false;
-    if (!pState->CheckClass(Script(pUser).m_pElement, 0, false, pParent) || !pState->CheckNumber(1, icon) ||
+    if (!CheckElementArgument(pState, Script(pUser).m_pElement, 0, false, pParent) || !pState->CheckNumber(1, icon) ||
         !ReadBlipLook(pState, argumentCount, 2, size, colour) ||
         (argumentCount > 4 && !pState->CheckBoolean(4, optionA)) ||
         (argumentCount > 5 && !pState->CheckBoolean(5, optionB)))
