@@ -50,9 +50,10 @@ void ReturnElementList(CNativeState* pState, const std::vector<CNetObject*>& ele
 }
 
 // Global functions.
+// An element destroyed already is not an error here: destroying it again reports false.
 bool DestroyElement(CNativeState* pState, int32_t, void* pUser) {
     CNetObject* pElement;
-    if (!CheckElement(pState, Script(pUser), 0, false, pElement))
+    if (!pState->CheckClass(Script(pUser).m_pElement, 0, false, pElement))
         return false;
     pState->ReturnBoolean(Script(pUser).m_pManager->DestroyObject(pElement, true, false));
     return true;

@@ -306,3 +306,47 @@ INSTANTIATE_TEST_SUITE_P(Languages, ElementScript, ::testing::ValuesIn(LANGUAGES
                          [](const ::testing::TestParamInfo<tLanguage>& info) {
                              return std::string(info.param.m_Name);
                          });
+
+namespace {
+
+// A full world: creators still hand out unregistered elements, but an attached blip that cannot be
+// registered is an error and leaves its parent without a child.
+const char* const FULL_WORLD_SCRIPT = R"(
+var first = game.createObject(1, [0, 0, -100]);
+var last = first;
+while (getElementCount() < 16384) last = game.createObject(1, [0, 0, -100]);
+var extra = game.createObject(2, [0, 0, -100]);
+console.log('full ' + getElementCount() + ' ' + extra.id + ' ' + extra.isLocal);
+try { game.createBlipAttachedTo(first, 3); } catch (e) { console.log('attached: ' + e.message + ' children ' + first.children.length); }
+destroyElement(last);
+var dead = last;
+destroyElement(first);
+try { game.createBlipAttachedTo(first, 3); } catch (e) { console.log('dead parent: ' + e.message); }
+console.log('registered later ' + registerNetObject(extra) + ' ' + (extra.id >= 0));
+)";
+
+// The reflected classes reach Squirrel as they reach the other languages.
+const char* const SQ_SCRIPT = R"(
+local v = game.createVehicle(400, [1.0, 2.0, 3.0])
+v.colour1 = 5
+print("sq sees " + (v instanceof urbo.Vehicle) + " " + getVehicleCount() + " " + v.position.y + " " + v.colour1 +
+      " " + ELEMENT_VEHICLE)
+try { v.colour2 = 256 } catch (e) { print("sq error: " + e) }
+)";
+
+}  // namespace
+
+TEST(ElementScriptLimits, FullWorldAndSquirrel) {
+    CGameServer game;
+    WriteScriptResource(game.m_Process, "resources/full", "javascript", "main.js", FULL_WORLD_SCRIPT);
+    WriteScriptResource(game.m_Process, "resources/sq", "squirrel", "main.nut", SQ_SCRIPT);
+    ASSERT_TRUE(game.Start("<resources><resource src='full'/><resource src='sq'/></resources>", false))
+        << game.m_Process.Output();
+    auto& out = game.m_Process;
+    EXPECT_TRUE(out.WaitForLine("full 16384 -1 true", std::chrono::seconds(60))) << out.Output();
+    EXPECT_TRUE(out.WaitForLine("attached: Failed to create blip children 0")) << out.Output();
+    EXPECT_TRUE(out.WaitForLine("dead parent: The element in argument 1 has been destroyed")) << out.Output();
+    EXPECT_TRUE(out.WaitForLine("registered later true true")) << out.Output();
+    EXPECT_TRUE(out.WaitForLine("sq sees true 1 2 5 142")) << out.Output();
+    EXPECT_TRUE(out.WaitForLine("sq error: Colour 256 is out of range (0 to 255)")) << out.Output();
+}
