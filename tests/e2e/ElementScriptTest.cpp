@@ -54,6 +54,11 @@ addCommandHandler('change', function(command, parameters, client) {
   v.lockedStatus = 6;
   made.ped.dimension = 5;
   made.ped.netFlags.onAllDimensions = false;
+  v.setSyncer(client, true);
+  v.syncer = null;
+  var kept = v.syncer == client;
+  v.setSyncer(null);
+  console.log('syncer ' + kept + ' ' + v.syncerId + ' ' + v.netFlags.forcedSyncer);
   console.log('changed ' + v.position.x + ' ' + v.heading.toFixed(2) + ' ' + v.getData('owner') + ' ' +
               v.locked + ' ' + made.ped.netFlags.registered);
 });
@@ -124,6 +129,11 @@ addCommandHandler('change', function(command, parameters, client)
   v.lockedStatus = 6
   made.ped.dimension = 5
   made.ped.netFlags.onAllDimensions = false
+  v:setSyncer(client, true)
+  v.syncer = nil
+  local kept = v.syncer == client
+  v:setSyncer(nil)
+  print('syncer ' .. tostring(kept) .. ' ' .. v.syncerId .. ' ' .. tostring(v.netFlags.forcedSyncer))
   print(string.format('changed %g %.2f %s %s %s', v.position.x, v.heading, v:getData('owner'), tostring(v.locked),
                       tostring(made.ped.netFlags.registered)))
 end)
@@ -250,6 +260,8 @@ TEST_P(ElementScript, ElementsReachAWatchingClientAndFollowTheirScript) {
     ASSERT_NE(pAttached, nullptr);
 
     alice->SendCommand("change");
+    // A forced syncer survives the syncer property; setSyncer replaces it and the forced flag.
+    EXPECT_TRUE(out.WaitForLine("syncer true -1 false")) << out.Output();
     EXPECT_TRUE(out.WaitForLine("changed 6 1.50 alice true true")) << out.Output();
     EXPECT_TRUE(alice->WaitFor(
         [&] {
