@@ -78,13 +78,17 @@ bool CServerResourceMgr::LoadMap(CElementChunk* pRoot, CResource* pResource) {
     return true;
 }
 
-// Forced: a destroy handler cannot keep an element of a resource that is going.
+// Forced: a destroy handler cannot keep an element of a resource that is going. The list holds its
+// elements: destroying one may destroy others of it (children, peds in a vehicle) before their turn.
 void CServerResourceMgr::RemoveThingsAssociatedWithResource(CResource* pResource) {
     if (!m_pElements || !pResource)
         return;
+    std::vector<Strong<CNetObject>> elements;
     for (CNetObject* pElement : m_pElements->FindByType(ELEMENT_ELEMENT))
         if (pElement->GetResource() == pResource)
-            m_pElements->DestroyObject(pElement, true, true);
+            elements.emplace_back(pElement);
+    for (const Strong<CNetObject>& pElement : elements)
+        m_pElements->DestroyObject(pElement.Get(), true, true);
 }
 
 bool CServerResourceMgr::DumpDocumentation(const std::vector<tDocumentedCommand>& commands) {

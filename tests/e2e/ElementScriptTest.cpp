@@ -362,3 +362,23 @@ TEST(ElementScriptLimits, FullWorldAndSquirrel) {
     EXPECT_TRUE(out.WaitForLine("sq sees true 1 2 5 142")) << out.Output();
     EXPECT_TRUE(out.WaitForLine("sq error: Colour 256 is out of range (0 to 255)")) << out.Output();
 }
+
+// Stopping a resource destroys its elements even when destroying one takes others with it: the
+// vehicle's attached blip goes with the vehicle, and nothing but the resource held either.
+TEST(ElementScriptLimits, StoppingAResourceDestroysElementsThatTakeOthersWithThem) {
+    CGameServer game;
+    WriteScriptResource(game.m_Process, "resources/owner", "lua", "main.lua",
+                        "for i = 1, 3 do game.createBlipAttachedTo(game.createVehicle(400, {i, 0, 0}), 1) end\n"
+                        "collectgarbage()\n"
+                        "print('owner made ' .. getBlipCount() .. ' ' .. getVehicleCount())\n"
+                        "thisResource:stop()\n");
+    WriteScriptResource(game.m_Process, "resources/watch", "javascript", "main.js",
+                        "addEventHandler('OnResourceStop', function(event, resource) {\n"
+                        "  setTimeout(function() { console.log('left ' + getElementCount()); }, 50);\n"
+                        "});\n");
+    ASSERT_TRUE(game.Start("<resources><resource src='watch'/><resource src='owner'/></resources>", false))
+        << game.m_Process.Output();
+    EXPECT_TRUE(game.m_Process.WaitForLine("owner made 3 3")) << game.m_Process.Output();
+    EXPECT_TRUE(game.m_Process.WaitForLine("STOP: Resource owner stopped.")) << game.m_Process.Output();
+    EXPECT_TRUE(game.m_Process.WaitForLine("left 0")) << game.m_Process.Output();
+}
