@@ -126,8 +126,7 @@ public:
     Ferrox3D::CNetObjectMgr& GetNetObjectMgr();
     // Script HTTP transfers (Multiplayer/HttpRequests.h).
     CHTTPMgr& GetHTTPMgr() { return *m_pHTTPMgr; }
-    // Null once the world is gone (resources still stopping at shutdown).
-    Ferrox3D::CNetObjectMgr* FindNetObjectMgr();
+    CServerWorld& GetWorld() { return *m_pWorld; }
 
 protected:
     // The steps of one pass, in order; later subsystems fill them.

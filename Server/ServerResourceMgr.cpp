@@ -1,6 +1,7 @@
 // The server's resource manager: script engines, the event registry and the documentation dump.
 #include "Server/ServerResourceMgr.h"
 #include "Engine/Context.h"
+#include "Engine/ElementChunk.h"
 #include "Engine/FileSystem.h"
 #include "JSScripting/JSScripting.h"
 #include "LuaScripting/LuaScripting.h"
@@ -10,7 +11,9 @@
 #include "Scripting/DocumentationDump.h"
 #include "SquirrelScripting/SqScripting.h"
 #include "Server/BaseServer.h"
+#include "Server/Elements/ElementManager.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/World/MapLoader.h"
 
 using namespace Ferrox3D;
 
@@ -87,6 +90,25 @@ void CServerResourceMgr::RemoveScriptRegistrations(CResource* pResource) {
         m_RemoveRegistrations(pResource);
 }
 
+bool CServerResourceMgr::LoadMap(CElementChunk* pRoot, CResource* pResource) {
+    if (pRoot && m_pElements)
+        LoadMapElements(*m_pElements, *pRoot, pResource);
+    return true;
+}
+
+// Forced: a destroy handler cannot keep an element of a resource that is going. The list holds its
+// elements: destroying one may destroy others of it (children, peds in a vehicle) before their turn.
+void CServerResourceMgr::RemoveThingsAssociatedWithResource(CResource* pResource) {
+    if (!m_pElements || !pResource)
+        return;
+    std::vector<Strong<CNetObject>> elements;
+    for (CNetObject* pElement : m_pElements->FindByType(ELEMENT_ELEMENT))
+        if (pElement->GetResource() == pResource)
+            elements.emplace_back(pElement);
+    for (const Strong<CNetObject>& pElement : elements)
+        m_pElements->DestroyObject(pElement.Get(), true, true);
+}
+
 bool CServerResourceMgr::DumpDocumentation(const std::vector<tDocumentedCommand>& commands) {
     std::string base;
     if (!GetFileSystem() || !GetFileSystem()->ResolvePath(base))
@@ -113,13 +135,3 @@ void CServerResourceMgr::RefreshResourceState(CResource* pResource) {
         session.SendToEveryone(*pPacket);
 }
 
-void CServerResourceMgr::RemoveThingsAssociatedWithResource(CResource* pResource) {
-    CNetObjectMgr* pObjects = m_Server.FindNetObjectMgr();
-    if (!pObjects || !pResource)
-        return;
-    for (size_t slot = 0; slot < NET_OBJECT_SLOTS; ++slot) {
-        CNetObject* pObject = pObjects->GetObjectInSlot(slot);
-        if (pObject && pObject->GetResource() == pResource)
-            pObjects->DestroyObject(pObject, true, true);
-    }
-}

@@ -10,6 +10,7 @@
 
 class CBaseServer;
 class CNetMachine;
+class CElementManager;
 class CJSScripting;
 class CLuaScripting;
 class CSqScripting;
@@ -66,11 +67,16 @@ public:
     void SendResourceList(CNetMachine* pClient);
     // A console start, stop or restart: the resource's start (or stop) message to every client.
     void RefreshResourceState(Ferrox3D::CResource* pResource) override;
-    // Destroys the network objects the resource created (clients are told); its network handlers
-    // go with its other script registrations.
+    // The world whose elements resources own (null: it is gone; resources then touch no element).
+    void SetElementManager(CElementManager* pManager) { m_pElements = pManager; }
+    // A map file of a starting resource: its vehicles and pickups belong to the resource.
+    bool LoadMap(Ferrox3D::CElementChunk* pRoot, Ferrox3D::CResource* pResource) override;
+    // A stopping resource takes its registered elements with it (clients are told); its network
+    // handlers go with its other script registrations.
     void RemoveThingsAssociatedWithResource(Ferrox3D::CResource* pResource) override;
 
 private:
     CBaseServer& m_Server;
     RegistrationRemover m_RemoveRegistrations;
+    CElementManager* m_pElements = nullptr;
 };

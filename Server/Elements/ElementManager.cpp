@@ -56,6 +56,9 @@ CNetObject* CElementManager::Create(int32_t type) {
             continue;
         const tElementSettings settings = GetSettings();
         CNetObject* pElement = row.m_Make(this);
+        auto found = m_Classes.find(type);
+        if (found != m_Classes.end())
+            pElement->SetReflectedClass(found->second);
         for (uint32_t bit = 1; bit != 0 && bit <= FACTORY_FLAGS; bit <<= 1)
             if (FACTORY_FLAGS & bit)
                 pElement->SetFlag(bit, (row.m_Flags & bit) != 0);

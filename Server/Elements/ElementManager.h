@@ -6,6 +6,9 @@
 #include <vector>
 #include "Multiplayer/NetObjectMgr.h"
 
+namespace Ferrox3D {
+class ReflectedClass;
+}  // namespace Ferrox3D
 class CVehicleColours;
 class CServerPed;
 
@@ -38,6 +41,9 @@ public:
     // The peds that name the vehicle id (a copy: callers may change the index while walking it).
     std::vector<CServerPed*> GetPedsNaming(int32_t vehicleId) const;
 
+    // The script class elements of the type are made with (null: none).
+    void SetElementClass(int32_t type, Ferrox3D::ReflectedClass* pClass) { m_Classes[type] = pClass; }
+
     // Registers the element; a refusal (every slot taken) is logged once per run with its reason.
     bool RegisterElement(Ferrox3D::CNetObject* pElement);
 
@@ -45,5 +51,6 @@ private:
     std::function<tElementSettings()> m_SettingsSource;
     tElementSettings m_Settings;
     std::unordered_map<int32_t, std::vector<CServerPed*>> m_PedsByVehicle;
+    std::unordered_map<int32_t, Ferrox3D::ReflectedClass*> m_Classes;
     bool m_bFullLogged = false;
 };

@@ -4,6 +4,7 @@
 #include "Engine/Reflection.h"
 #include "Server/BaseServer.h"
 #include "Server/ScriptAPI/ServerScriptAPI.h"
+#include "Multiplayer/NetObject.h"
 #include "Server/Session/ServerSession.h"
 
 using namespace Ferrox3D;
@@ -54,11 +55,19 @@ bool GetConsole(CNativeState* pState, int32_t, void* pUser) {
     return true;
 }
 
-// Player elements come with the network objects: no record has one yet, so nothing matches.
-bool GetClientFromPlayerElement(CNativeState* pState, int32_t, void*) {
-    if (!pState->CheckReferenceable(0))
+// The client whose player the element is; null for any other element.
+bool GetClientFromPlayerElement(CNativeState* pState, int32_t, void* pUser) {
+    CBaseObject* pObject = pState->CheckReferenceable(0);
+    if (!pObject)
         return false;
-    pState->ReturnNull();
+    auto* pElement = dynamic_cast<CNetObject*>(pObject);
+    CNetMachine* pFound = nullptr;
+    if (pElement && !pElement->IsLocal())
+        Machines(pUser).ForEach([&](CNetMachine* pClient) {
+            if (!pFound && pClient->m_PlayerId == pElement->GetId())
+                pFound = pClient;
+        });
+    pFound ? pState->ReturnObject(pFound) : pState->ReturnNull();
     return true;
 }
 

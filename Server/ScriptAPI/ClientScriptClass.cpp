@@ -9,6 +9,7 @@
 #include "Server/Elements/Player.h"
 #include "Server/ScriptAPI/ServerScriptAPI.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/World/ServerWorld.h"
 
 using namespace Ferrox3D;
 
@@ -20,17 +21,15 @@ bool This(CNativeState* pState, void* pUser, CNetMachine*& pClient) {
     return pState->GetThis(Server(pUser).m_pClientClass, pClient);
 }
 
-// Player elements come with the network objects; until a client has one this reads null.
-CBaseObject* Player(CNetMachine&) { return nullptr; }
+CBaseObject* Player(CBaseServer& server, CNetMachine& client) { return server.GetNetObjectMgr().GetPlayerOf(&client); }
 
 bool SetPlayer(CNativeState* pState, int32_t, void* pUser) {
     CNetMachine* pClient;
-    if (!This(pState, pUser, pClient))
+    CNetObject* pPlayer;
+    if (!This(pState, pUser, pClient) ||
+        !CheckElementArgument(pState, Server(pUser).GetWorld().GetScriptClasses().m_pPlayer, 0, true, pPlayer))
         return false;
-    const CArgument* pValue = pState->GetArgument(0);
-    if (pValue && pValue->GetType() != ARGUMENT_NIL && pValue->GetType() != ARGUMENT_UNDEFINED)
-        return pState->TypeError("element", 0);
-    SetClientPlayer(Server(pUser).GetNetObjectMgr(), pClient, nullptr);
+    SetClientPlayer(Server(pUser).GetNetObjectMgr(), pClient, pPlayer);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "Server/ScriptAPI/ServerScriptAPI.h"
 #include "Server/Session/ServerSession.h"
 #include "Server/UrboServer.h"
+#include "Server/World/ServerWorld.h"
 
 using namespace Ferrox3D;
 
@@ -21,6 +22,7 @@ void RegisterServerScriptAPI(CBaseServer& server, CScripting& scripting) {
         pClient->SetReflectedClass(server.m_pClientClass);
     });
     DefineServerConstants(*scripting.GetDefineHandlers());
+    RegisterElementScriptAPI(server.GetWorld().GetScriptClasses(), pGlobal, *scripting.GetDefineHandlers());
 }
 
 void DefineServerConstants(CDefineHandlers& defines) {

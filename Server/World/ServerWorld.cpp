@@ -14,10 +14,17 @@ CServerWorld::CServerWorld(CBaseServer& server) : m_Server(server) {
     m_Manager.SetTransport(this);
     m_Manager.SetEventHandlers(&server.GetResourceMgr().GetEventHandlers());
     m_Manager.SetSettingsSource([&server] { return GetElementSettings(server); });
+    m_Script.m_pServer = &server;
+    m_Script.m_pManager = &m_Manager;
+    server.GetResourceMgr().SetElementManager(&m_Manager);
 }
 
 // The world's objects go while the session and the event registry still exist.
-CServerWorld::~CServerWorld() { m_Manager.DestroyAll(); }
+// Resources released by the elements going must not reach back into this world.
+CServerWorld::~CServerWorld() {
+    m_Server.GetResourceMgr().SetElementManager(nullptr);
+    m_Manager.DestroyAll();
+}
 
 void CServerWorld::OnNetworkUp() {
     tWorldSyncSettings sync;
@@ -134,7 +141,6 @@ void CBaseServer::NoteIncoming(size_t bytes) { m_pWorld->GetPerf().AddIncoming(G
 INetObjectResolver* CBaseServer::GetNetObjectResolver() { return &m_pWorld->GetManager(); }
 
 CNetObjectMgr& CBaseServer::GetNetObjectMgr() { return m_pWorld->GetManager(); }
-CNetObjectMgr* CBaseServer::FindNetObjectMgr() { return m_pWorld ? &m_pWorld->GetManager() : nullptr; }
 
 // The element message rows: the manager reads every field and returns false for a malformed body.
 

@@ -3,6 +3,7 @@
 #pragma once
 #include "Multiplayer/NetObjectMgr.h"
 #include "Server/Elements/ElementManager.h"
+#include "Server/ScriptAPI/ElementScriptAPI.h"
 #include "Server/World/PerfMonitor.h"
 #include "Server/Session/ClientMessages.h"
 
@@ -19,6 +20,8 @@ public:
     void OnNetworkUp();
     CElementManager& GetManager() { return m_Manager; }
     CPerfMonitor& GetPerf() { return m_Perf; }
+    // The element script classes (the user data of the element natives).
+    tElementScript& GetScriptClasses() { return m_Script; }
     // The perf command's report.
     std::vector<std::string> ReportPerf();
 
@@ -33,6 +36,7 @@ private:
     CBaseServer& m_Server;
     CElementManager m_Manager;
     CPerfMonitor m_Perf;
+    tElementScript m_Script;
 };
 
 // The server's current values that new elements are made with.
