@@ -94,7 +94,7 @@ TEST_P(TransportAttackTest, ThousandsOfPeersFromOneAddress) {
         if (round % 5 == 4)
             flood.Reconnect();
     }
-    EXPECT_GT(flood.m_Connects, CONNECT_LOG_LINES_PER_WINDOW);
+    EXPECT_GT(flood.m_Connects, MAX_PEERS_PER_ADDRESS);  // the address was full, and connected again
     EXPECT_LE(mostAtOnce, MAX_PEERS_PER_ADDRESS);
     auto alice = PlayerFrom("127.0.0.3", "Alice");
     ExpectChatHeard(*alice, "Alice", *bob, 5);
