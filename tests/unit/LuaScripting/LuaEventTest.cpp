@@ -1,38 +1,12 @@
 // Events with Lua handlers: dispatch order, failing handlers, engine-raised events with converted arguments.
 #include "LuaApiFixture.h"
-#include "Scripting/EventHandlers.h"
-#include "Scripting/EventType.h"
+#include "Support/ScriptEventFixture.h"
 
 using namespace LuaApi;
 
 namespace {
 
-// Publishes the event API into the tree before the Lua classes are made.
-struct tEventApi {
-    explicit tEventApi(CScripting* pScripting) { m_Events.RegisterFunctions(pScripting); }
-    CEventHandlers m_Events;
-};
-
-class LuaEventTest : public ::testing::Test {
-protected:
-    LuaEventTest() : m_EventApi(&m_Api.m_Scripting), m_Lua(&m_Api.m_Scripting) {
-        EXPECT_TRUE(m_Lua.DefineClasses());
-        m_pEngineEvent = m_EventApi.m_Events.CreateEventType("OnEngine", "raised by the engine", 3, false);
-        m_pEnvironment = static_cast<CLuaScriptEnvironment*>(m_Lua.CreateEnvironment("events"));
-        m_pEnvironment->SetResource(reinterpret_cast<CResource*>(uintptr_t(0x10)));
-    }
-    ~LuaEventTest() override {
-        m_EventApi.m_Events.RemoveHandlers();
-        m_pEnvironment->Destroy();
-    }
-
-    CCapturedLog m_Log;
-    CTestApi m_Api;
-    tEventApi m_EventApi;
-    CLuaScripting m_Lua;
-    CEventType* m_pEngineEvent = nullptr;
-    CLuaScriptEnvironment* m_pEnvironment = nullptr;
-};
+using LuaEventTest = CScriptEventFixture<CLuaScripting, CLuaScriptEnvironment>;
 
 TEST_F(LuaEventTest, HandlersRunInOrderAndAFailingOneStopsOnlyItself) {
     ASSERT_TRUE(RunLuaFile(m_pEnvironment, "events.lua")) << m_Log.All();

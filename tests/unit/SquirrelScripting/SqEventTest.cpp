@@ -1,38 +1,12 @@
 // Events and timers-like engine calls with Squirrel handlers: order, failures, results and converted arguments.
 #include "SqTestFixture.h"
-#include "Scripting/EventHandlers.h"
-#include "Scripting/EventType.h"
+#include "Support/ScriptEventFixture.h"
 
 using namespace SqApi;
 
 namespace {
 
-// Publishes the event API into the tree before the Squirrel classes are made.
-struct tEventApi {
-    explicit tEventApi(CScripting* pScripting) { m_Events.RegisterFunctions(pScripting); }
-    CEventHandlers m_Events;
-};
-
-class SqEventTest : public ::testing::Test {
-protected:
-    SqEventTest() : m_EventApi(&m_Api.m_Scripting), m_Squirrel(&m_Api.m_Scripting) {
-        EXPECT_TRUE(m_Squirrel.DefineClasses());
-        m_pEngineEvent = m_EventApi.m_Events.CreateEventType("OnEngine", "raised by the engine", 3, false);
-        m_pEnvironment = static_cast<CSqScriptEnvironment*>(m_Squirrel.CreateEnvironment("events"));
-        m_pEnvironment->SetResource(reinterpret_cast<CResource*>(uintptr_t(0x10)));
-    }
-    ~SqEventTest() override {
-        m_EventApi.m_Events.RemoveHandlers();
-        m_pEnvironment->Destroy();
-    }
-
-    CCapturedLog m_Log;
-    CTestApi m_Api;
-    tEventApi m_EventApi;
-    CSqScripting m_Squirrel;
-    CEventType* m_pEngineEvent = nullptr;
-    CSqScriptEnvironment* m_pEnvironment = nullptr;
-};
+using SqEventTest = LuaApi::CScriptEventFixture<CSqScripting, CSqScriptEnvironment>;
 
 TEST_F(SqEventTest, HandlersRunInOrderAndAFailingOneStopsOnlyItself) {
     ASSERT_TRUE(RunSq(m_pEnvironment, R"SQ(

@@ -137,63 +137,57 @@ function first(a) { return a[0]; }
 function near(a, b) { return fabs(a - b) < 1e-4; }
 )SQ";
 
-// Lua syntax to Squirrel: single-quoted text becomes double-quoted, statements that assign a name make
-// a global slot.
-inline std::string ToSquirrel(const std::string& lua) {
-    static const std::regex method(R"(:(\w+)\()");
-    static const std::regex nil(R"(\bnil\b)");
-    static const std::regex conjunction(R"(\band\b)");
-    static const std::regex assignment(R"((^|;)\s*([A-Za-z_]\w*)\s*=(?!=))");
+// Rewrites Lua case text piece by piece: the code between single-quoted texts through `code`, each
+// quoted text (without its quotes) through `text`.
+template <typename CodeRewrite, typename TextRewrite>
+std::string RewriteLua(const std::string& lua, CodeRewrite code, TextRewrite text) {
     std::string out;
     size_t start = 0;
     while (start < lua.size()) {
         size_t quote = lua.find('\'', start);
-        std::string code = lua.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
-        code = std::regex_replace(code, method, ".$1(");
-        code = std::regex_replace(code, nil, "null");
-        code = std::regex_replace(code, conjunction, "&&");
-        code = std::regex_replace(code, assignment, "$1 ::$2 <-");
-        for (char& c : code)
-            c = c == '{' ? '[' : c == '}' ? ']' : c;
-        out += code;
+        out += code(lua.substr(start, quote == std::string::npos ? std::string::npos : quote - start));
         if (quote == std::string::npos)
             break;
         size_t end = lua.find('\'', quote + 1);
-        std::string text = lua.substr(quote + 1, end == std::string::npos ? std::string::npos : end - quote - 1);
-        out += '"';
-        for (char c : text)
-            out += c == '"' ? std::string("\\\"") : std::string(1, c);
-        out += '"';
+        out += text(lua.substr(quote + 1, end == std::string::npos ? std::string::npos : end - quote - 1));
         start = end == std::string::npos ? lua.size() : end + 1;
     }
     return out;
 }
 
-// Lua syntax to JavaScript, outside single-quoted text.
-inline std::string ToJavaScript(const std::string& lua) {
-    static const std::regex constructor(R"((^|[^.\w])(Vec2|Vec3|Matrix4x4|TextReader|XmlDocument|XmlElement)\()");
+// Method calls, nil, "and" and table braces: the same in Squirrel and JavaScript.
+inline std::string CommonCodeRewrite(std::string code) {
     static const std::regex method(R"(:(\w+)\()");
     static const std::regex nil(R"(\bnil\b)");
     static const std::regex conjunction(R"(\band\b)");
-    std::string out;
-    size_t start = 0;
-    while (start < lua.size()) {
-        size_t quote = lua.find('\'', start);
-        std::string code = lua.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
-        code = std::regex_replace(code, constructor, "$1new $2(");
-        code = std::regex_replace(code, method, ".$1(");
-        code = std::regex_replace(code, nil, "null");
-        code = std::regex_replace(code, conjunction, "&&");
-        for (char& c : code)
-            c = c == '{' ? '[' : c == '}' ? ']' : c;
-        out += code;
-        if (quote == std::string::npos)
-            break;
-        size_t end = lua.find('\'', quote + 1);
-        out += lua.substr(quote, end == std::string::npos ? std::string::npos : end - quote + 1);
-        start = end == std::string::npos ? lua.size() : end + 1;
-    }
-    return out;
+    code = std::regex_replace(code, method, ".$1(");
+    code = std::regex_replace(code, nil, "null");
+    code = std::regex_replace(code, conjunction, "&&");
+    for (char& c : code)
+        c = c == '{' ? '[' : c == '}' ? ']' : c;
+    return code;
+}
+
+// Lua syntax to Squirrel: single-quoted text becomes double-quoted, statements that assign a name make
+// a global slot.
+inline std::string ToSquirrel(const std::string& lua) {
+    static const std::regex assignment(R"((^|;)\s*([A-Za-z_]\w*)\s*=(?!=))");
+    return RewriteLua(
+        lua, [](const std::string& code) { return std::regex_replace(CommonCodeRewrite(code), assignment, "$1 ::$2 <-"); },
+        [](const std::string& text) {
+            std::string quoted = "\"";
+            for (char c : text)
+                quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+            return quoted + '"';
+        });
+}
+
+// Lua syntax to JavaScript, outside single-quoted text.
+inline std::string ToJavaScript(const std::string& lua) {
+    static const std::regex constructor(R"((^|[^.\w])(Vec2|Vec3|Matrix4x4|TextReader|XmlDocument|XmlElement)\()");
+    return RewriteLua(
+        lua, [](const std::string& code) { return CommonCodeRewrite(std::regex_replace(code, constructor, "$1new $2(")); },
+        [](const std::string& text) { return "'" + text + "'"; });
 }
 
 // The statements before the last ";" and the shown expression after it.
