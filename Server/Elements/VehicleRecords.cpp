@@ -8,8 +8,8 @@ using namespace Ferrox3D;
 
 bool CServerVehicle::WriteCreatePacket(Stream* pStream) {
     CBinaryWriter writer(pStream);
-    const uint32_t flags = (m_bStrongGrip ? VEHICLE_FLAG_STRONG_GRIP : 0) | (m_bRGB ? VEHICLE_FLAG_RGB : 0) |
-                           (m_bEngine ? VEHICLE_FLAG_ENGINE : 0);
+    const uint32_t flags = (m_bStrongGrip ? uint32_t(VEHICLE_FLAG_STRONG_GRIP) : 0u) |
+                           (m_bRGB ? uint32_t(VEHICLE_FLAG_RGB) : 0u) | (m_bEngine ? uint32_t(VEHICLE_FLAG_ENGINE) : 0u);
     if (!CServerEntity::WriteCreatePacket(pStream) || !writer.WriteUInt32(flags) || !writer.WriteUInt8(m_LockedStatus))
         return false;
     for (size_t i = 0; i < 4; ++i)
