@@ -1,4 +1,4 @@
-// Native modules in the real server: what a module registers reaches JavaScript and Lua, a failed
+// Native modules in the real server: what a module registers reaches JavaScript, Lua and Squirrel, a failed
 // registration leaves nothing behind, the loading log, and a clean shutdown with a module loaded.
 #include <gtest/gtest.h>
 #include <fstream>
@@ -58,6 +58,22 @@ print('lua failed module ' .. type(module.mfail) .. ' ' .. type(mfailGlobal) .. 
 kept = m.Counter(88)
 )";
 
+const char* const SQUIRREL_SCRIPT = R"(
+local m = module.mtest;
+print("sq values " + m.add(2, 3) + " " + m.concat("a", "b") + " " + MTEST_ANSWER + " " + MTEST_MASK + " " +
+      mtestGlobal() + " " + m.version + " " + m.returnTwice() + " " + m.callBack(function(x) { return x * 2; }));
+try { m.fail(); } catch (e) { print("sq fail " + e); }
+local c = m.Counter(5);
+print("sq counter " + c.increment() + " " + c.increment(10) + " " + c.value);
+local seen = [];
+foreach (name in ["mfail", "mfailspace"]) {
+    try { module[name]; seen.append(name); } catch (e) {}
+}
+try { mfailGlobal; seen.append("mfailGlobal"); } catch (e) {}
+print("sq failed module sees " + seen.len());
+::kept <- m.Counter(99);
+)";
+
 }  // namespace
 
 TEST(NativeModules, RegistrationsReachEveryLanguageAndShutdownIsClean) {
@@ -66,9 +82,10 @@ TEST(NativeModules, RegistrationsReachEveryLanguageAndShutdownIsClean) {
     InstallModule(server, "mfail", "mods/mfail");
     WriteScriptResource(server, "resources/mjs", "javascript", "main.js", JS_SCRIPT);
     WriteScriptResource(server, "resources/mlua", "lua", "main.lua", LUA_SCRIPT);
+    WriteScriptResource(server, "resources/msq", "squirrel", "main.nut", SQUIRREL_SCRIPT);
     server.WriteConfig(ServerXml(Ports() +
                                  "<modules><module src='mods/mtest'/><module src='mods/mfail'/></modules>"
-                                 "<resources><resource src='mjs'/><resource src='mlua'/></resources>"));
+                                 "<resources><resource src='mjs'/><resource src='mlua'/><resource src='msq'/></resources>"));
     ASSERT_TRUE(server.Start({"-noinput"})) << server.Output();
 
     for (const char* line : {"js values 5 ab -42 2147483648 true 1.0 1 42", "js fail module refuses 7 times",
@@ -76,7 +93,9 @@ TEST(NativeModules, RegistrationsReachEveryLanguageAndShutdownIsClean) {
                              "js level 9",
                              "js failed module undefined undefined undefined undefined undefined",
                              "lua values 5 ab -42 2147483648 true 1.0 1 42", "lua fail false module refuses 7 times",
-                             "lua counter 6 16 16", "lua failed module nil nil nil nil"})
+                             "lua counter 6 16 16", "lua failed module nil nil nil nil",
+                             "sq values 5 ab -42 2147483648 true 1.0 1 42", "sq fail module refuses 7 times",
+                             "sq counter 6 16 16", "sq failed module sees 0"})
         EXPECT_TRUE(server.WaitForLine(line)) << line << "\n" << server.Output();
     EXPECT_FALSE(server.HasLine("unreachable module code ran"));
 
@@ -87,7 +106,7 @@ TEST(NativeModules, RegistrationsReachEveryLanguageAndShutdownIsClean) {
     std::string output = server.Output();
     size_t unregistered = output.find("mtest unregistered 1");
     ASSERT_NE(unregistered, std::string::npos) << output;
-    for (const char* freed : {"Counter freed at 77", "Counter freed at 88"}) {
+    for (const char* freed : {"Counter freed at 77", "Counter freed at 88", "Counter freed at 99"}) {
         size_t at = output.find(freed);
         EXPECT_NE(at, std::string::npos) << freed << "\n" << output;
         EXPECT_LT(at, unregistered) << freed;
