@@ -28,8 +28,27 @@ bool CheckGameClient(CNativeState* pState, CUrboServer& server, size_t index, CU
     return pClient || pState->TypeError("Client", index);
 }
 
+// Weathers and interiors are bytes on the wire: other values are refused rather than wrapped.
+bool CheckByte(CNativeState* pState, size_t index, const char* what, uint8_t& value) {
+    int64_t wide;
+    if (!pState->CheckNumber(index, wide))
+        return false;
+    if (wide < 0 || wide > UINT8_MAX)
+        return pState->Error("%s %lld is out of range (0 to 255)", what, static_cast<long long>(wide));
+    value = static_cast<uint8_t>(wide);
+    return true;
+}
+
+template <bool Forced>
+bool SetWeather(CNativeState* pState, int32_t, void* pUser) {
+    uint8_t weather;
+    if (!CheckByte(pState, 0, "Weather", weather))
+        return false;
+    Server(pUser).GetWorld().SetWeather(weather, Forced);
+    return true;
+}
+
 int32_t Weather(CUrboServer& server) { return server.GetWorld().GetWeather(); }
-void SetWeather(CUrboServer& server, int32_t weather) { server.GetWorld().SetWeather(static_cast<uint8_t>(weather), false); }
 bool BridgeEnabled(CUrboServer& server) { return server.GetWorld().IsBridgeEnabled(); }
 void SetBridgeEnabled(CUrboServer& server, bool enabled) { server.GetWorld().SetBridgeEnabled(enabled); }
 
@@ -43,14 +62,6 @@ double Second(CUrboServer& server) { return server.GetWorld().GetClock().GetSeco
 void SetSecond(CUrboServer& server, double seconds) { server.GetWorld().SetSecond(seconds); }
 int32_t Day(CUrboServer& server) { return server.GetWorld().GetClock().GetDay(); }
 void SetDay(CUrboServer& server, int32_t day) { server.GetWorld().SetDay(day); }
-
-bool ForceWeather(CNativeState* pState, int32_t, void* pUser) {
-    int32_t weather;
-    if (!pState->CheckNumber(0, weather))
-        return false;
-    Server(pUser).GetWorld().SetWeather(static_cast<uint8_t>(weather), true);
-    return true;
-}
 
 bool FadeCamera(CNativeState* pState, int32_t argumentCount, void* pUser) {
     CUrboClient* pClient;
@@ -102,14 +113,20 @@ int32_t CameraInterior(CBaseServer&, CNetMachine& client) {
     return pClient ? pClient->m_CameraInterior : 0;
 }
 
-void SetCameraInterior(CBaseServer&, CNetMachine& client, int32_t interior) {
-    auto* pClient = dynamic_cast<CUrboClient*>(&client);
+bool SetCameraInterior(CNativeState* pState, int32_t, void* pUser) {
+    CBaseObject* pThis;
+    uint8_t interior;
+    if (!pState->GetThis(static_cast<CBaseServer*>(pUser)->m_pClientClass, pThis) ||
+        !CheckByte(pState, 0, "Interior", interior))
+        return false;
+    auto* pClient = dynamic_cast<CUrboClient*>(pThis);
     if (!pClient)
-        return;
-    pClient->m_CameraInterior = static_cast<uint8_t>(interior);
+        return pState->Error("'this' is not a game client");
+    pClient->m_CameraInterior = interior;
     Packet packet(PACKET_CAMERA_INTERIOR);
-    CBinaryWriter(&packet).WriteUInt8(pClient->m_CameraInterior);
+    CBinaryWriter(&packet).WriteUInt8(interior);
     pClient->SendPacket(&packet);
+    return true;
 }
 
 void AddTimeProperties(CUrboServer& server, ReflectedNamespace* pTime) {
@@ -125,10 +142,10 @@ void AddTimeProperties(CUrboServer& server, ReflectedNamespace* pTime) {
 void RegisterWorldScriptAPI(CUrboServer& server, ReflectedNamespace* pGlobal) {
     ReflectedNamespace* pGame = pGlobal->AddNamespace("urbo");
     using Property = Reflection::NamespaceProperty<CUrboServer>;
-    Property::Add<Weather, SetWeather>(pGame, &server, "weather", ARGUMENT_INTEGER);
+    Property::Add<Weather, SetWeather<false>>(pGame, &server, "weather", ARGUMENT_INTEGER);
     Property::Add<BridgeEnabled, SetBridgeEnabled>(pGame, &server, "qrnBridgeEnabled", ARGUMENT_BOOLEAN);
     AddTimeProperties(server, pGame->AddNamespace("time"));
-    pGame->RegisterFunction("forceWeather", "i", ForceWeather, &server);
+    pGame->RegisterFunction("forceWeather", "i", SetWeather<true>, &server);
     pGame->RegisterFunction("fadeCamera", "xb|fi", FadeCamera, &server);
     pGlobal->RegisterFunction("fadeCamera", "xb|fi", FadeCamera, &server, true);
     pGame->RegisterFunction("quickMatch", "xii", SessionOrder<&CUrboClient::QuickMatch>, &server);

@@ -12,7 +12,8 @@ using TestClient::Bytes;
 namespace {
 
 // The same scenario in each language: "world" sets time, weather, duration and bridge; "camera"
-// forces the weather, fades the camera twice and sets the camera interior; "errors" tries bad calls.
+// forces the weather, fades the camera twice and sets the camera interior; "errors" tries bad calls;
+// "extremes" sets the largest hour and minute.
 const char* const JS_SCRIPT = R"(
 addCommandHandler('world', function(command, parameters, client) {
   urbo.time.minuteDuration = 100000;
@@ -47,6 +48,18 @@ addCommandHandler('errors', function(command, parameters, client) {
   attempt('fade', function() { urbo.fadeCamera(null, true); });
   attempt('force', function() { urbo.forceWeather('rain'); });
   attempt('hour', function() { urbo.time.hour = 'noon'; });
+  attempt('weather', function() { urbo.weather = 256; });
+  attempt('forced', function() { urbo.forceWeather(-1); });
+  attempt('interior', function() { client.cameraInterior = 300; });
+  console.log('kept ' + urbo.weather + ' ' + client.cameraInterior);
+});
+addCommandHandler('extremes', function(command, parameters, client) {
+  var t = urbo.time;
+  t.hour = 1e30;
+  var hour = t.hour;
+  t.hour = 0;
+  t.minute = 1e30;
+  console.log('extremes ' + hour + ' ' + t.minute + ' ' + t.hour);
 });
 )";
 
@@ -85,6 +98,18 @@ addCommandHandler('errors', function(command, parameters, client)
   attempt('fade', function() urbo.fadeCamera(nil, true) end)
   attempt('force', function() urbo.forceWeather('rain') end)
   attempt('hour', function() urbo.time.hour = 'noon' end)
+  attempt('weather', function() urbo.weather = 256 end)
+  attempt('forced', function() urbo.forceWeather(-1) end)
+  attempt('interior', function() client.cameraInterior = 300 end)
+  print(string.format('kept %g %g', urbo.weather, client.cameraInterior))
+end)
+addCommandHandler('extremes', function(command, parameters, client)
+  local t = urbo.time
+  t.hour = math.maxinteger
+  local hour = t.hour
+  t.hour = 0
+  t.minute = math.maxinteger
+  print(string.format('extremes %g %g %g', hour, t.minute, t.hour))
 end)
 )";
 
@@ -163,6 +188,9 @@ TEST_P(WorldScript, TimeWeatherAndCameraReachAWatchingClient) {
         {"fade", "argument 1"},
         {"force", "argument 1"},
         {"hour", ""},
+        {"weather", "Weather 256 is out of range (0 to 255)"},
+        {"forced", "Weather -1 is out of range (0 to 255)"},
+        {"interior", "Interior 300 is out of range (0 to 255)"},
     };
     for (const auto& [name, text] : errors) {
         std::string line;
@@ -171,6 +199,12 @@ TEST_P(WorldScript, TimeWeatherAndCameraReachAWatchingClient) {
         EXPECT_NE(line.find(text), std::string::npos) << language.m_Name << ": " << line;
     }
     EXPECT_FALSE(out.HasLine("no error: ")) << out.Output();
+    // Refused values leave the world and the client as they were.
+    EXPECT_TRUE(out.WaitForLine("kept 9 3")) << out.Output();
+
+    // The largest hour and minute a script can give carry into days without overflowing.
+    alice->SendCommand("extremes");
+    EXPECT_TRUE(out.WaitForLine("extremes 7 7 18")) << out.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WorldScript, ::testing::ValuesIn(LANGUAGES),
