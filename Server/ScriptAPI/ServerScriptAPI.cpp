@@ -23,6 +23,8 @@ void RegisterServerScriptAPI(CBaseServer& server, CScripting& scripting) {
     });
     DefineServerConstants(*scripting.GetDefineHandlers());
     RegisterElementScriptAPI(server.GetWorld().GetScriptClasses(), pGlobal, *scripting.GetDefineHandlers());
+    if (auto* pGame = dynamic_cast<CUrboServer*>(&server))
+        RegisterWorldScriptAPI(*pGame, pGlobal);
 }
 
 void DefineServerConstants(CDefineHandlers& defines) {

@@ -28,6 +28,9 @@ void RegisterGameServerNamespace(CUrboServer& server, Ferrox3D::ReflectedNamespa
 Ferrox3D::ReflectedClass* RegisterClientClass(CBaseServer& server, Ferrox3D::ReflectedNamespace* pGlobal);
 // The Client class alone (properties and methods).
 Ferrox3D::ReflectedClass* DefineClientClass(CBaseServer& server, Ferrox3D::ReflectedNamespace* pGlobal);
+// The game namespace's world time and weather, bridge, camera fades, game D's session orders, and
+// cameraInterior of Client (which must exist already).
+void RegisterWorldScriptAPI(CUrboServer& server, Ferrox3D::ReflectedNamespace* pGlobal);
 // httpGet: script HTTP transfers driven by the main loop.
 void RegisterHTTPFunctions(CBaseServer& server, Ferrox3D::ReflectedNamespace* pGlobal);
 void DefineServerConstants(Ferrox3D::CDefineHandlers& defines);

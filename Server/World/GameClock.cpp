@@ -25,17 +25,19 @@ void CGameClock::Process(double deltaSeconds) {
     AddMinutes(WholeUnits(minutes));
 }
 
+// Whole periods are split off before the current value is added, so no script value overflows.
 void CGameClock::AddHours(int64_t hours) {
-    int64_t total = static_cast<int64_t>(m_Hour) + hours;
+    int64_t total = static_cast<int64_t>(m_Hour) + FloorMod(hours, 24);
+    int64_t days = FloorDiv(hours, 24) + total / 24;
     // The day counter is unbounded in principle; it wraps like the 32-bit number it is on the wire.
-    m_Day = static_cast<int32_t>(static_cast<uint32_t>(m_Day) + static_cast<uint32_t>(FloorDiv(total, 24)));
-    m_Hour = static_cast<uint8_t>(FloorMod(total, 24));
+    m_Day = static_cast<int32_t>(static_cast<uint32_t>(m_Day) + static_cast<uint32_t>(days));
+    m_Hour = static_cast<uint8_t>(total % 24);
 }
 
 void CGameClock::AddMinutes(int64_t minutes) {
-    int64_t total = static_cast<int64_t>(m_Minute) + minutes;
-    m_Minute = static_cast<uint8_t>(FloorMod(total, 60));
-    AddHours(FloorDiv(total, 60));
+    int64_t total = static_cast<int64_t>(m_Minute) + FloorMod(minutes, 60);
+    m_Minute = static_cast<uint8_t>(total % 60);
+    AddHours(FloorDiv(minutes, 60) + total / 60);
 }
 
 void CGameClock::SetHour(int64_t hour) {

@@ -69,6 +69,10 @@ TEST(GameClock, SettersCarryWithFloorDivision) {
         {"second 90 adds a minute and a half", [](CGameClock& c) { c.SetSecond(90.0); }, {0, 5, 31}},
         {"second -30 goes back half a minute", [](CGameClock& c) { c.SetSecond(-30.0); }, {0, 5, 29}},
         {"day 7", [](CGameClock& c) { c.SetDay(7); }, {7, 5, 30}},
+        // The extremes a script can pass carry without overflow; the day wraps as its 32 bits do.
+        {"hour INT64_MAX", [](CGameClock& c) { c.SetHour(INT64_MAX); }, {1431655765, 7, 30}},
+        {"hour INT64_MIN", [](CGameClock& c) { c.SetHour(INT64_MIN); }, {-1431655766, 16, 30}},
+        {"minute INT64_MIN", [](CGameClock& c) { c.SetMinute(INT64_MIN); }, {-381774871, 10, 52}},
     };
     for (const auto& test : cases) {
         CGameClock clock = At(5, 30);
