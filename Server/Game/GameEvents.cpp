@@ -41,6 +41,10 @@ bool RaiseGameEvent(CNetObjectMgr& manager, const char* name, CArgumentArray& ar
     EventHandlers::CEventType* pType = pEvents ? pEvents->GetEventType(name) : nullptr;
     if (!pType)
         return true;
+    if (!pType->IsCancellable()) {
+        pType->Trigger(&arguments);
+        return true;
+    }
     bool bPrevented = false;
     pType->Trigger(&arguments, bPrevented);
     return !bPrevented;
