@@ -84,7 +84,6 @@ protected:
                                  "OnPedUncrouch", "OnPedWasted", "OnPickupCollected"})
             m_Events.GetEventType(name)->AddHandler(new CEventLog(m_Log, prevent));
     }
-    std::string Id(const CNetObject* pElement) const { return "e" + std::to_string(pElement->GetId()); }
     // The clients that received packets of the id, with the body each got (all the same).
     std::vector<int32_t> Receivers(uint32_t id, std::vector<uint8_t>& body) const {
         std::vector<int32_t> clients;
