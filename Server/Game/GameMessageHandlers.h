@@ -14,8 +14,8 @@ void HandleSessionJoined(const tMessageSource& source, tSessionIdMessage& messag
 void HandleCameraInterior(const tMessageSource& source, tCameraInteriorMessage& message);
 void HandleFileCheck(const tMessageSource& source, tFileCheckAnswer& message);
 
-// Messages about peds, vehicles and pickups. Their readers already check every field; what the
-// handlers do needs the element types, so until those exist they change nothing and log nothing.
+// Messages about peds, vehicles and pickups: the sender's right over the element, the script event
+// and the relay (Server/Game/ElementMessages.h). Client-created elements still change nothing.
 void HandlePedVehicleAction(const tMessageSource& source, tPedVehicleActionMessage& message);
 void HandlePedWasted(const tMessageSource& source, tPedWastedMessage& message);
 void HandleLocalVehicleRequest(const tMessageSource& source, tLocalElementRequest& message);

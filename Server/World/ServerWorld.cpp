@@ -5,6 +5,7 @@
 #include "Engine/Log.h"
 #include "Multiplayer/NetMachine.h"
 #include "Server/BaseServer.h"
+#include "Server/Game/GameEvents.h"
 #include "Server/ServerResourceMgr.h"
 #include "Server/Session/ServerSession.h"
 
@@ -13,6 +14,7 @@ using namespace Ferrox3D;
 CServerWorld::CServerWorld(CBaseServer& server) : m_Server(server) {
     m_Manager.SetTransport(this);
     m_Manager.SetEventHandlers(&server.GetResourceMgr().GetEventHandlers());
+    CreateGameEvents(server.GetResourceMgr().GetEventHandlers());
     m_Manager.SetSettingsSource([&server] { return GetElementSettings(server); });
     m_Script.m_pServer = &server;
     m_Script.m_pManager = &m_Manager;

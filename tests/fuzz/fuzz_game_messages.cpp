@@ -1,13 +1,17 @@
 // Fuzzes the dispatch of every game message (ids 101 to 180) through the client message table of
 // a live game server, with two joined clients that passed the file check and one that has not.
 // Input: a sequence of (selector byte, uint16 length, body) messages; the selector picks the sender
-// and the row. The sender gate, the readers and the handlers all run.
+// and the row. The sender gate, the readers and the handlers all run, over a ped (in a vehicle), two
+// vehicles and a pickup with small ids that the first clients sync.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 #include "Engine/Stream.h"
 #include "Multiplayer/NetMachines.h"
+#include "Server/Elements/PlacedElements.h"
+#include "Server/Elements/Vehicle.h"
 #include "Server/Session/ClientMessages.h"
+#include "Server/World/ServerWorld.h"
 #include "Server/Session/ServerSession.h"
 #include "Server/UrboClient.h"
 #include "Server/UrboServer.h"
@@ -29,6 +33,25 @@ CUrboServer& Server() {
         return pNew;
     }();
     return *pServer;
+}
+
+CNetObject* AddElement(CElementManager& manager, int32_t mask) {
+    CNetObject* pElement = manager.Create(mask);
+    manager.RegisterNetObject(pElement);
+    return pElement;
+}
+
+// Registered once; the syncers are set again for each input's new clients.
+std::vector<CNetObject*>& Elements(CUrboServer& server) {
+    static std::vector<CNetObject*> elements = [&server] {
+        CElementManager& manager = static_cast<CBaseServer&>(server).GetWorld().GetManager();
+        auto* pPed = static_cast<CServerPed*>(AddElement(manager, ELEMENT_PED));
+        auto* pVehicle = static_cast<CServerVehicle*>(AddElement(manager, ELEMENT_VEHICLE));
+        pPed->SetVehicleEnteringState(pVehicle, 0, VEHICLE_STATE_IN_VEHICLE);
+        return std::vector<CNetObject*>{pPed, pVehicle, AddElement(manager, ELEMENT_VEHICLE),
+                                        AddElement(manager, ELEMENT_PICKUP)};
+    }();
+    return elements;
 }
 
 std::vector<const tClientMessage*> GameRows() {
@@ -55,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pGameClient->m_bFilesVerified = slot < 2;
         machines.Store(slot, pClient);
     }
+    const std::vector<CNetObject*>& elements = Elements(server);
+    for (size_t i = 0; i < elements.size(); ++i)
+        elements[i]->SetSyncer(machines.Get(static_cast<int32_t>(i % 2)), false);
     size_t at = 0;
     while (at + 3 <= size) {
         uint8_t selector = data[at];

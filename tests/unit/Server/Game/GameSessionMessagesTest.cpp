@@ -1,6 +1,8 @@
 // The game server in-process with real clients on a loopback port: the file-check gate in front of
-// every message, and game D's native session messages between two clients.
+// every message, game D's native session messages between two clients, and a ped message on its
+// whole way from one client to the script event and the other client.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include "Support/LogCapture.h"
@@ -9,6 +11,10 @@
 #include "Server/Session/ServerSession.h"
 #include "Server/UrboClient.h"
 #include "Server/UrboServer.h"
+#include "Scripting/EventType.h"
+#include "Server/Elements/Ped.h"
+#include "Server/ServerResourceMgr.h"
+#include "Server/World/ServerWorld.h"
 #include "TestClient.h"
 
 using namespace Ferrox3D;
@@ -173,4 +179,45 @@ TEST_F(GameSessionMessagesTest, SessionBlobsAndQuickMatch) {
     EXPECT_EQ(BodyOf(*Last(*pAlice, PACKET_SESSION_REPLY)), (Bytes{5, 0, 0, 0}));
     EXPECT_EQ(Record(*pAlice)->m_SessionMode, -1);
     EXPECT_EQ(Record(*pAlice)->m_SessionId, 5);
+}
+
+namespace {
+
+class CJumpCounter : public EventHandlers::CEventHandler {
+public:
+    explicit CJumpCounter(int& count) : CEventHandler(nullptr, nullptr), m_Count(count) {}
+    void Execute(EventHandlers::CEvent*, const char*, CArgumentArray*) override { ++m_Count; }
+    int& m_Count;
+};
+
+}  // namespace
+
+// The ped's syncer is heard: the script event, the relay to the other client. A client that does
+// not sync it, or a message too short for the ped id, changes nothing.
+TEST_F(GameSessionMessagesTest, PedJumpFromItsSyncerReachesScriptsAndTheOtherClient) {
+    auto pAlice = Connect("Alice");
+    auto pBob = Connect("Bob");
+    CElementManager& manager = static_cast<CBaseServer&>(m_Server).GetWorld().GetManager();
+    Strong<CNetObject> pPed = Strong<CNetObject>::Adopt(manager.Create(ELEMENT_PED));
+    ASSERT_TRUE(manager.RegisterNetObject(pPed));
+    pPed->SetSyncer(Record(*pAlice), true);
+    int jumps = 0;
+    m_Server.GetResourceMgr().GetEventHandlers().GetEventType("OnPedJump")->AddHandler(new CJumpCounter(jumps));
+    Bytes pedId(4);
+    const int32_t id = pPed->GetId();
+    std::memcpy(pedId.data(), &id, 4);
+
+    pBob->Send(TestClient::BuildMessage(PACKET_PED_JUMP, pedId));
+    pAlice->Send(TestClient::BuildMessage(PACKET_PED_JUMP, Bytes(pedId.begin(), pedId.begin() + 3)));
+    Settle();
+    EXPECT_EQ(jumps, 0);
+    EXPECT_EQ(pAlice->CountReceived(PACKET_PED_JUMP) + pBob->CountReceived(PACKET_PED_JUMP), 0u);
+
+    pAlice->Send(TestClient::BuildMessage(PACKET_PED_JUMP, pedId));
+    ASSERT_TRUE(WaitFor([&] { return pBob->CountReceived(PACKET_PED_JUMP) > 0; }));
+    EXPECT_EQ(BodyOf(*Last(*pBob, PACKET_PED_JUMP)), pedId);
+    EXPECT_EQ(jumps, 1);
+    Settle();
+    EXPECT_EQ(pAlice->CountReceived(PACKET_PED_JUMP), 0u);
+    manager.DestroyAll();
 }
