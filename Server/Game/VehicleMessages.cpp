@@ -3,6 +3,7 @@
 // goes out is rebuilt from the parsed record.
 #include "Engine/ArgumentArray.h"
 #include "Engine/BinaryIO.h"
+#include "Multiplayer/NetMachine.h"
 #include "Multiplayer/NetObjectMgr.h"
 #include "Multiplayer/NetObjectTypes.h"
 #include "Network/Packet.h"
@@ -47,8 +48,10 @@ void ExitVehicle(CNetObjectMgr& manager, CServerPed* pPed) {
 
 void EnterVehicle(CNetObjectMgr& manager, CNetMachine* pSender, CServerPed* pPed,
                   const tPedVehicleActionMessage& message) {
+    // Only a vehicle the sender's game has can be entered: otherwise any ped's syncer could take
+    // over the sync of every vehicle in the world.
     CNetObject* pVehicle = FindVehicle(manager, message.m_VehicleId);
-    if (!pVehicle)
+    if (!pVehicle || !pVehicle->IsCreatedFor(pSender->GetIndex()))
         return;
     CArgumentArray arguments;
     arguments.AddObject(pPed);

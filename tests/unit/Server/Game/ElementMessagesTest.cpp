@@ -249,6 +249,12 @@ TEST_F(ElementMessagesTest, MessagesThatNameNoSuitableElementChangeNothing) {
              message.m_PedId = ped;
              ApplyPedRelay147(m_Manager, m_pSyncer, message);
          }},
+        {"enter a vehicle the sender's game does not have",
+         [&] {
+             m_pOtherVehicle->SetCreatedFor(SYNCER, false);
+             ApplyPedVehicleAction(m_Manager, m_pSyncer, {ped, PED_ACTION_ENTER, m_pOtherVehicle->GetId()});
+             EXPECT_EQ(m_pOtherVehicle->GetSyncer(), m_pHolder);
+         }},
         {"exit on foot",
          [&] {
              ASSERT_TRUE(m_pPed->SetVehicleEnteringState(nullptr, 0, VEHICLE_STATE_ON_FOOT));
