@@ -173,12 +173,6 @@ const char* const MAP_FILE = R"(<map>
   <object model="5" x="1"/>
 </map>)";
 
-struct tLanguage {
-    const char* m_Name;
-    const char* m_File;
-    const char* m_Script;
-};
-
 const tLanguage LANGUAGES[] = {
     {"javascript", "main.js", JS_SCRIPT},
     {"lua", "main.lua", LUA_SCRIPT},

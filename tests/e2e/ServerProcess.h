@@ -21,6 +21,12 @@ class CServerProcess;
 // A resource folder with a meta file naming one server script, and that script.
 void WriteScriptResource(CServerProcess& server, const std::string& folder, const char* language, const char* file,
                          const char* script);
+// One language's version of a test resource's script, for tests that run the same scenario in each.
+struct tLanguage {
+    const char* m_Name;  // the meta file's language
+    const char* m_File;
+    const char* m_Script;
+};
 
 // A port number free for both UDP and TCP on 127.0.0.1 right now (another process may still take it).
 uint16_t PickFreePort();

@@ -113,12 +113,6 @@ addCommandHandler('extremes', function(command, parameters, client)
 end)
 )";
 
-struct tLanguage {
-    const char* m_Name;
-    const char* m_File;
-    const char* m_Script;
-};
-
 const tLanguage LANGUAGES[] = {
     {"javascript", "main.js", JS_SCRIPT},
     {"lua", "main.lua", LUA_SCRIPT},
