@@ -41,7 +41,7 @@ bool CheckByte(CNativeState* pState, size_t index, const char* what, uint8_t& va
 
 template <bool Forced>
 bool SetWeather(CNativeState* pState, int32_t, void* pUser) {
-    uint8_t weather;
+    uint8_t weather = 0;
     if (!CheckByte(pState, 0, "Weather", weather))
         return false;
     Server(pUser).GetWorld().SetWeather(weather, Forced);
@@ -115,7 +115,7 @@ int32_t CameraInterior(CBaseServer&, CNetMachine& client) {
 
 bool SetCameraInterior(CNativeState* pState, int32_t, void* pUser) {
     CBaseObject* pThis;
-    uint8_t interior;
+    uint8_t interior = 0;
     if (!pState->GetThis(static_cast<CBaseServer*>(pUser)->m_pClientClass, pThis) ||
         !CheckByte(pState, 0, "Interior", interior))
         return false;
