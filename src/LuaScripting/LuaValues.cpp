@@ -139,7 +139,7 @@ CArgument* ToNumberValue(lua_State* L, int index) {
     if (!lua_isinteger(L, index))
         return new CArgumentDouble(lua_tonumber(L, index));
     lua_Integer number = lua_tointeger(L, index);
-    if (number >= INT32_MIN && number < INT32_MAX)
+    if (number >= INT32_MIN && number <= INT32_MAX)
         return new CArgumentInteger(static_cast<int32_t>(number));
     return new CArgumentLongInteger(number);
 }

@@ -2,7 +2,8 @@
 local cases = {
   {5, "integer:5"},
   {2147483646, "integer:2147483646"},
-  {2147483647, "long:2147483647"},
+  {2147483647, "integer:2147483647"},
+  {2147483648, "long:2147483648"},
   {-2147483648, "integer:-2147483648"},
   {-2147483649, "long:-2147483649"},
   {1.5, "double:1.5"},
@@ -69,4 +70,4 @@ assert(not ok and err:find("deeper than"), err)
 
 -- native errors name the script line
 ok, err = pcall(function() fail() end)
-assert(not ok and err == "conversions.lua:71: native failure 42", err)
+assert(not ok and err == "conversions.lua:72: native failure 42", err)
