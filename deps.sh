@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang tar python3
   libmozjs-102-dev liblua5.3-dev libenet-dev libboost1.81-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libtinyxml2-dev libcrypt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev curl
+  libgtest-dev libgmock-dev libbenchmark-dev curl python3-websockets
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
