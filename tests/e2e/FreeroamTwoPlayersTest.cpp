@@ -161,8 +161,15 @@ TEST_F(FreeroamTwoPlayers, SeeEachOtherSpawnMoveAndDriveOutOfAndBackIntoRange) {
                pDriver->m_VehicleState == 3 && pDriver->m_Seat == 0;
     })) << Server().Output();
     EXPECT_EQ(CarOf(*m_pBen)->m_Model, CAR_MODEL);
+
+    // When Anna leaves, her player and the car server.js made for her leave Ben's world.
+    const int32_t annasPlayer = m_pAnna->Mirror().m_LocalPlayer;
+    m_pAnna->DisconnectTransport(0);
+    EXPECT_TRUE(m_pBen->WaitFor(
+        [&] { return CarOf(*m_pBen) == nullptr && m_pBen->Elements().Find(annasPlayer) == nullptr; }, CLIENT_WAIT_MS))
+        << Server().Output();
     EXPECT_FALSE(Server().HasLine("Error")) << Server().Output();
-    EXPECT_TRUE(m_pAnna->IsConnected() && m_pBen->IsConnected());
+    EXPECT_TRUE(m_pBen->IsConnected());
 }
 
 }  // namespace
