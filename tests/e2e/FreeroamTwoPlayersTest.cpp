@@ -35,13 +35,14 @@ bool IsAt(const tMirroredElement* pElement, const tPosition& at) {
            pElement->m_Position[2] == at.z;
 }
 
-class FreeroamTwoPlayers : public ::testing::Test {
+// The parameter turns the network thread on.
+class FreeroamTwoPlayers : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CopyShippedResource(m_Game.m_Process, FREEROAM_FILES));
         ASSERT_TRUE(m_Game.Start("<resources><resource src='freeroam'/></resources><streaminterval>" +
                                      std::to_string(STREAM_INTERVAL_MS) + "</streaminterval>",
-                                 false))
+                                 GetParam()))
             << Server().Output();
     }
 
@@ -92,7 +93,7 @@ protected:
     int32_t m_CarId = -1;
 };
 
-TEST_F(FreeroamTwoPlayers, SeeEachOtherSpawnMoveAndDriveOutOfAndBackIntoRange) {
+TEST_P(FreeroamTwoPlayers, SeeEachOtherSpawnMoveAndDriveOutOfAndBackIntoRange) {
     // Both spawn, and each holds the other's player where server.js put it, with its skin and name.
     m_pAnna = m_Game.Player("Anna");
     m_pBen = m_Game.Player("Ben");
@@ -171,5 +172,8 @@ TEST_F(FreeroamTwoPlayers, SeeEachOtherSpawnMoveAndDriveOutOfAndBackIntoRange) {
     EXPECT_FALSE(Server().HasLine("Error")) << Server().Output();
     EXPECT_TRUE(m_pBen->IsConnected());
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreadingModes, FreeroamTwoPlayers, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "NetworkThread" : "MainThread"; });
 
 }  // namespace
