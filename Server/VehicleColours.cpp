@@ -72,11 +72,14 @@ bool CVehicleColours::LoadForGame(int gameId, CVirtualFileMgr& fileSystem) {
 }
 
 const tVehicleColour* CVehicleColours::PickRandom(uint32_t model) {
-    std::vector<tVehicleColour>& entries = FindDefinitions(model);
-    if (entries.empty()) {
+    // A look-up, not FindDefinitions: any model a script or map names would otherwise stay in the
+    // table as an empty list, and the table would grow with every new number.
+    auto found = m_Definitions.find(model);
+    if (found == m_Definitions.end() || found->second.empty()) {
         LogWarn("Cannot randomise car colour %d!", static_cast<int>(model));
         return nullptr;
     }
+    std::vector<tVehicleColour>& entries = found->second;
     // Two calls so the pick covers 32 bits (RAND_MAX is 31 bits); unsigned, so nothing overflows.
     uint32_t r = (static_cast<uint32_t>(rand()) << 1) | (static_cast<uint32_t>(rand()) & 1u);
     return &entries[r % entries.size()];

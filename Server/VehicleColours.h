@@ -24,8 +24,9 @@ public:
     // (the configuration then reports "Failed to load vehicle colours!").
     bool LoadForGame(int gameId, Ferrox3D::CVirtualFileMgr& fileSystem);
 
-    // A random entry of the model; null, with a warning, when the model has none.
+    // A random entry of the model; null, with a warning, when the model has none (the table is not changed).
     const tVehicleColour* PickRandom(uint32_t model);
+    size_t GetModelCount() const { return m_Definitions.size(); }
 
 private:
     std::unordered_map<uint32_t, std::vector<tVehicleColour>> m_Definitions;

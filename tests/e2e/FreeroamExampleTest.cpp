@@ -1,9 +1,9 @@
 // The shipped freeroam example: a joining player is spawned, sees the map's vehicles and pickups
 // streamed in, and /car puts one more vehicle beside them.
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include "Multiplayer/NetObjectTypes.h"
 #include "PlayerSession.h"
+#include "ShippedResources.h"
 
 using namespace KestroTest;
 
@@ -19,12 +19,7 @@ size_t CountOfType(TestClient::CTestClient& client, int32_t type) {
 TEST(FreeroamExample, SpawnsPlayersStreamsTheMapAndMakesCars) {
     CGameServer game;
     CServerProcess& server = game.m_Process;
-    for (const char* file : {"freeroam/meta.xml", "freeroam/server.js", "freeroam/freeroam.map"}) {
-        std::string command = std::string("cp '") + KESTRO_SOURCE_DIR + "/resources/" + file + "' '" +
-                              server.PathOf(std::string("resources/") + file) + "'";
-        server.WriteFile(std::string("resources/") + file, "");
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(CopyShippedResource(server, FREEROAM_FILES));
     ASSERT_TRUE(game.Start("<resources><resource src='freeroam'/></resources>", false)) << server.Output();
     EXPECT_TRUE(server.WaitForLine("freeroam: 4 vehicles and 2 pickups on the map")) << server.Output();
 

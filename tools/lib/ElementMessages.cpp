@@ -101,4 +101,14 @@ Bytes BuildVehicleSync(int game, const tVehicleSync& s) {
     return WrapRecord(142, s.m_Id, record);
 }
 
+Bytes BuildPedVehicleAction(int32_t pedId, uint8_t action, int32_t vehicleId) {
+    CUnlimitedStream stream;
+    CBinaryWriter w(&stream);
+    w.WriteInt32(pedId);
+    w.WriteUInt8(action);
+    if (action == PED_ACTION_ENTER || action == PED_ACTION_ENTER_PASSENGER)
+        w.WriteInt32(vehicleId);
+    return BuildMessage(PACKET_PED_VEHICLE_ACTION, Bytes(stream.GetData(), stream.GetData() + stream.GetLength()));
+}
+
 }  // namespace TestClient

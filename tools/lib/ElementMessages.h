@@ -1,4 +1,5 @@
-// Sync messages a player's client sends for its player and the vehicle it drives, for each game.
+// Sync messages a player's client sends for its player and the vehicle it drives, for each game,
+// and its request to get into or out of a vehicle.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -32,5 +33,7 @@ struct tVehicleSync {
 // PACKET_ELEMENT_SYNC with one record each.
 Bytes BuildPlayerSync(int game, const tPlayerSync& sync);
 Bytes BuildVehicleSync(int game, const tVehicleSync& sync);
+// PACKET_PED_VEHICLE_ACTION: ped id, action (ePedVehicleAction); the enter actions carry the vehicle id.
+Bytes BuildPedVehicleAction(int32_t pedId, uint8_t action, int32_t vehicleId = -1);
 
 }  // namespace TestClient

@@ -59,7 +59,13 @@ bool CElementMirror::ApplyRecords(CBinaryReader& body, bool create) {
         int32_t type, id;
         in.ReadInt32(type);
         in.ReadInt32(id);
-        tMirroredElement element = create ? tMirroredElement() : m_Elements[id];
+        // Sync travels apart from creations and deletions, so a record may outlive its element here.
+        auto held = m_Elements.find(id);
+        if (!create && held == m_Elements.end()) {
+            ++m_UnheldSyncRecords;
+            continue;
+        }
+        tMirroredElement element = create ? tMirroredElement() : held->second;
         element.m_Type = type;
         if (create && (!ReadCommonCreate(in, element) || !ReadTypeCreate(in, element)))
             return false;

@@ -54,6 +54,7 @@ public:
 
     int m_Game = 1;  // the game whose record formats apply
     std::map<int32_t, tMirroredElement> m_Elements;
+    size_t m_UnheldSyncRecords = 0;  // sync records for elements not held, skipped
 
 private:
     bool ApplyRecords(Ferrox3D::CBinaryReader& body, bool create);

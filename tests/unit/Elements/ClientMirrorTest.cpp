@@ -155,6 +155,14 @@ TEST_P(ClientMirrorTest, SyncMessagesTheClientBuildsAreAcceptedWholeByTheServer)
     EXPECT_EQ(pVehicle->m_fHealth, 300.0f);
     EXPECT_EQ(pVehicle->m_Damage.m_Kind, GetParam() == 5 ? 0 : 1);
     EXPECT_EQ(m_Manager.GetCounters().m_SyncMalformed, malformed);
+
+    // Sync travels apart from deletions: a record for an element the client no longer holds is skipped.
+    TestClient::Bytes late = TestClient::BuildVehicleSync(GetParam(), vehicle);
+    CMemoryStream stream(late.data() + PACKET_HEADER_SIZE, late.size() - PACKET_HEADER_SIZE);
+    CBinaryReader reader(&stream);
+    EXPECT_TRUE(m_Mirror.Apply(PACKET_ELEMENT_SYNC, reader));
+    EXPECT_EQ(m_Mirror.Find(pVehicle->GetId()), nullptr);
+    EXPECT_EQ(m_Mirror.m_UnheldSyncRecords, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ClientMirrorTest, ::testing::Values(1, 2, 3, 5));

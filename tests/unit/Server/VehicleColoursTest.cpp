@@ -57,6 +57,11 @@ TEST(VehicleColours, RandomPick) {
     EXPECT_EQ(seen, (std::set<int32_t>{5, 44}));
     EXPECT_EQ(f.table.PickRandom(4242), nullptr);
     EXPECT_TRUE(f.log.Contains("Cannot randomise car colour 4242!"));
+    // Models without entries, as any script or map may name, leave the table as it was.
+    const size_t models = f.table.GetModelCount();
+    for (uint32_t model = 100000; model < 101000; ++model)
+        EXPECT_EQ(f.table.PickRandom(model), nullptr);
+    EXPECT_EQ(f.table.GetModelCount(), models);
 }
 
 TEST(VehicleColours, EveryGameLoadsItsBuiltinTable) {
