@@ -76,11 +76,20 @@ const tVehicleColour* CVehicleColours::PickRandom(uint32_t model) {
     // table as an empty list, and the table would grow with every new number.
     auto found = m_Definitions.find(model);
     if (found == m_Definitions.end() || found->second.empty()) {
-        LogWarn("Cannot randomise car colour %d!", static_cast<int>(model));
+        WarnNoColours(model);
         return nullptr;
     }
     std::vector<tVehicleColour>& entries = found->second;
     // Two calls so the pick covers 32 bits (RAND_MAX is 31 bits); unsigned, so nothing overflows.
     uint32_t r = (static_cast<uint32_t>(rand()) << 1) | (static_cast<uint32_t>(rand()) & 1u);
     return &entries[r % entries.size()];
+}
+
+void CVehicleColours::WarnNoColours(uint32_t model) {
+    uint32_t heldBack;
+    if (m_WarnLimit.Take(heldBack) != Ferrox3D::CRateLimit::RATE_ALLOW)
+        return;
+    if (heldBack > 0)
+        LogWarn("%u more vehicles without colour entries were not logged", heldBack);
+    LogWarn("Cannot randomise car colour %d!", static_cast<int>(model));
 }

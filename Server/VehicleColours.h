@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 #include "Engine/FileSystem.h"
+#include "Engine/Limits.h"
+#include "Engine/RateLimit.h"
 
 struct tVehicleColour {
     bool m_bRGB = false;           // true: ARGB colours; false: palette colour numbers
@@ -29,5 +31,9 @@ public:
     size_t GetModelCount() const { return m_Definitions.size(); }
 
 private:
+    void WarnNoColours(uint32_t model);
+
     std::unordered_map<uint32_t, std::vector<tVehicleColour>> m_Definitions;
+    // Players can name any model (a freeroam "/car N"), so the warning is rate-limited.
+    Ferrox3D::CRateLimit m_WarnLimit{Ferrox3D::COLOUR_WARNING_LINES_PER_WINDOW, Ferrox3D::COLOUR_WARNING_WINDOW_MS};
 };
