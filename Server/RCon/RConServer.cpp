@@ -37,6 +37,13 @@ uint32_t ParseAddress(const std::string& text) {
     return inet_pton(AF_INET, text.c_str(), &address) == 1 ? address.s_addr : 0;
 }
 
+std::string AddressText(uint32_t address) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr raw{};
+    raw.s_addr = address;
+    return inet_ntop(AF_INET, &raw, text, sizeof(text)) ? text : "unknown";
+}
+
 void Wipe(std::string& text) {
     OPENSSL_cleanse(text.data(), text.size());
     text.clear();
@@ -132,8 +139,10 @@ void CRConServer::OnMessage(uint32_t connection, tConnection& client, std::strin
         return;  // not a console frame
     if (message.m_Id == RCON_AUTH)
         OnAuth(connection, client, message.m_Text, now);
+    else if (message.m_Id == RCON_COMMAND && !client.m_bAuthenticated)
+        Log(connection, LOGTYPE_ERROR, "Not authenticated");
     else if (message.m_Id == RCON_COMMAND)
-        client.m_bAuthenticated ? OnCommand(connection, message.m_Text) : Log(connection, LOGTYPE_ERROR, "Not authenticated");
+        OnCommand(connection, message.m_Text);
     Wipe(message.m_Text);
 }
 
@@ -155,7 +164,7 @@ void CRConServer::OnAuth(uint32_t connection, tConnection& client, std::string& 
 void CRConServer::FinishChecks() {
     for (const tPasswordCheck& check : m_pChecks->TakeResults()) {
         auto found = m_Connections.find(check.m_Connection);
-        std::string address = found != m_Connections.end() ? found->second.m_AddressText : "a closed connection";
+        std::string address = found != m_Connections.end() ? found->second.m_AddressText : AddressText(check.m_Address);
         bool bLockedOut = m_Guard.Record(check.m_Address, check.m_bAccepted);
         if (!check.m_bAccepted)
             LogLoginFailure(address, bLockedOut);
