@@ -18,6 +18,7 @@
 #include "Server/ServerResourceMgr.h"
 #include "Server/ScriptAPI/ServerScripting.h"
 #include "Server/Session/ServerSession.h"
+#include "Server/RCon/RConServer.h"
 #include "Server/Web/HttpServer.h"
 #include "Server/World/ServerWorld.h"
 
@@ -126,8 +127,23 @@ bool CBaseServer::ResolveBindAddress() {
     return true;
 }
 
-// Until the transport exists there is no host to open; the listening line keeps its place.
-bool CBaseServer::StartRemoteConsole() { return true; }
+// Plain HTTP on the console's port serves the same files as the HTTP port.
+bool CBaseServer::StartRemoteConsole() {
+    std::string documentRoot = "htdocs";
+    ResolveHtDocs(m_pResourceMgr->GetFileSystem(), documentRoot);
+    m_pRConServer = std::make_unique<CRConServer>(m_pScripting->GetCommands(), [this] { return GetConsoleClient(); });
+    std::string error;
+    if (m_pRConServer->Start(m_BindAddress, m_usRConPort, documentRoot, m_RConPassword, error))
+        return true;
+    LogError("RCon port %hu: %s", m_usRConPort, error.c_str());
+    m_pRConServer.reset();
+    return false;
+}
+
+void CBaseServer::PollRemoteConsole() {
+    if (m_pRConServer)
+        m_pRConServer->Poll();
+}
 
 // Files are served from the folder resources publish into, whatever the working folder.
 bool CBaseServer::StartHTTPServer() {

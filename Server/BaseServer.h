@@ -40,6 +40,7 @@ class CServerWorld;
 class CHTTPMgr;
 class COmbraGameProtocolHandler;
 class CHttpServer;
+class CRConServer;
 namespace Ferrox3D {
 class CNetObjectMgr;
 class CArgumentArray;
@@ -132,7 +133,7 @@ protected:
     // The steps of one pass, in order; later subsystems fill them.
     virtual void ProcessTimers(double deltaTime);
     virtual void ProcessHTTPRequests();
-    virtual void PollRemoteConsole() {}
+    virtual void PollRemoteConsole();
     virtual void UpdateTransport();
     virtual void ProcessServerListing(double deltaTime) {}
     virtual void StreamingRound();
@@ -219,7 +220,8 @@ private:
     std::unique_ptr<CHTTPMgr> m_pHTTPMgr;  // before the resource manager: stopping resources cancel their requests
     std::unique_ptr<CServerResourceMgr> m_pResourceMgr;  // after the session: it goes first
     std::unique_ptr<CServerWorld> m_pWorld;              // after the event registry: it goes before it
-    std::unique_ptr<CHttpServer> m_pHttpServer;          // last: its thread stops first
+    std::unique_ptr<CHttpServer> m_pHttpServer;          // its thread stops before the rest goes
+    std::unique_ptr<CRConServer> m_pRConServer;          // last: it runs lines in the command table
 
     void AddResourceEntry(const tConfigElement& entry);  // one entry of the resources list
 };

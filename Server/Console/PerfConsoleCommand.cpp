@@ -1,6 +1,6 @@
 // The perf command as a restricted console command handler without a resource.
 #include "Server/Console/PerfConsoleCommand.h"
-#include "Engine/Log.h"
+#include "Engine/Logger.h"
 #include "Scripting/CommandHandlers.h"
 #include "Server/World/ServerWorld.h"
 
@@ -13,7 +13,7 @@ public:
     explicit CPerfCommand(CServerWorld& world) : m_World(world) {}
     void Execute(const char*, const char*, CBaseObject*) override {
         for (const std::string& line : m_World.ReportPerf())
-            Log("%s", line.c_str());
+            GetTable()->GetLogger()->Log(LOGTYPE_INFO, line.c_str());
     }
 
 private:

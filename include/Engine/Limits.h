@@ -120,6 +120,21 @@ constexpr double QUERY_TOTAL_RATE = 200.0;            // replies per second to e
 constexpr double QUERY_TOTAL_BURST = 100.0;           // ... after a burst of this many
 constexpr size_t QUERY_TRACKED_ADDRESSES = 4096;      // a new address beyond this gets no answer
 
+// Remote console
+constexpr size_t RCON_MAX_MESSAGE = 512;              // largest frame a console client may send, before and after login
+constexpr size_t RCON_MAX_CONNECTIONS = 16;           // WebSocket connections at once
+constexpr size_t RCON_MAX_UNAUTHENTICATED_MESSAGES = 64;   // messages before a login succeeds; more closes
+constexpr uint32_t RCON_AUTH_TIMEOUT_MS = 30000;      // a connection not logged in by then is closed
+constexpr double RCON_AUTH_ADDRESS_RATE = 1.0;        // password checks per second for one address ...
+constexpr double RCON_AUTH_ADDRESS_BURST = 3.0;       // ... after a burst of this many
+constexpr double RCON_AUTH_TOTAL_RATE = 4.0;          // password checks per second for everyone together ...
+constexpr double RCON_AUTH_TOTAL_BURST = 8.0;         // ... after a burst of this many
+constexpr size_t RCON_AUTH_TRACKED_ADDRESSES = 4096;  // a new address beyond this is refused without a check
+constexpr uint32_t RCON_AUTH_FAILURES_BEFORE_LOCKOUT = 5;  // failed checks in a row that lock an address out ...
+constexpr uint32_t RCON_AUTH_LOCKOUT_MS = 60000;      // ... for this long
+constexpr uint32_t RCON_LOG_LINES_PER_WINDOW = 10;    // login failure and lockout lines ...
+constexpr uint32_t RCON_LOG_WINDOW_MS = 10000;        // ... per this window
+
 // Archives and chunk files
 constexpr int MAX_ELEMENT_TREE_DEPTH = 256;       // nesting of XML and chunk element trees
 constexpr uint64_t MAX_CHUNK_FILE_INFLATED = 64ull * 1024 * 1024;  // a compressed chunk body inflates to at most this
