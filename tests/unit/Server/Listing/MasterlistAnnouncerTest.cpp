@@ -72,8 +72,12 @@ tWebEvent Event(eWebEventKind kind, std::string data = "") {
     return event;
 }
 
+// A type 5 message; texts of up to 16383 bytes.
 std::string LogLine(uint8_t level, const std::string& text) {
-    return std::string{5, static_cast<char>(level), static_cast<char>(text.size())} + text;
+    std::string length{static_cast<char>(text.size() & 0x7F)};
+    if (text.size() > 0x7F)
+        length = {static_cast<char>(0x80 | (text.size() & 0x7F)), static_cast<char>(text.size() >> 7)};
+    return std::string{5, static_cast<char>(level)} + length + text;
 }
 
 class MasterlistAnnouncerTest : public ::testing::Test {
