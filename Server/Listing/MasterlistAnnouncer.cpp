@@ -164,7 +164,7 @@ tListingAnnounce CMasterlistAnnouncer::BuildAnnounce() const {
 void CMasterlistAnnouncer::Send(std::string message) {
     if (m_State != LISTING_CONNECTED || !GetEndpoint())
         return;
-    GetEndpoint()->Send(1, std::move(message), true);
+    GetEndpoint()->Send(m_Connection, std::move(message), true);
 }
 
 void CMasterlistAnnouncer::PlayerJoined(const CNetMachine& client) { Send(EncodeListingPlayerJoined(ClientOf(client))); }
@@ -178,9 +178,10 @@ void CMasterlistAnnouncer::SetName(const std::string& serverName) { Send(EncodeL
 
 void CMasterlistAnnouncer::SetGameMode(const std::string& gameMode) { Send(EncodeListingGameMode(gameMode)); }
 
-void CMasterlistAnnouncer::OnPlayerConnect(uint32_t) {
+void CMasterlistAnnouncer::OnPlayerConnect(uint32_t connection) {
     if (m_State != LISTING_CONNECTING)
         return;
+    m_Connection = connection;
     SetState(LISTING_CONNECTED);
     Send(EncodeListingAnnounce(BuildAnnounce()));
     Log("Connected to the server listing");

@@ -58,6 +58,7 @@ private:
     void ApplyTestKnobs();
 
     eListingState m_State = LISTING_IDLE;
+    uint32_t m_Connection = 0;  // the endpoint's id of the open connection
     eListingState m_PreviousState = LISTING_IDLE;
     double m_RetryTimer = 0.0;  // seconds; runs down only while idle
     double m_ReconnectDelay;

@@ -23,7 +23,8 @@ public:
     explicit CFakeEndpoint(std::shared_ptr<tWire> pWire) : m_pWire(std::move(pWire)) {}
     ~CFakeEndpoint() override { m_pWire->m_bAlive = false; }
     std::vector<tWebEvent> TakeEvents() override { return std::exchange(m_pWire->m_Pending, {}); }
-    void Send(uint32_t, std::string data, bool binary) override {
+    void Send(uint32_t connection, std::string data, bool binary) override {
+        EXPECT_EQ(connection, 1u) << "the connection that opened";
         EXPECT_TRUE(binary);
         m_pWire->m_Sent.push_back(std::move(data));
     }
