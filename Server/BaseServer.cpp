@@ -15,6 +15,7 @@
 #include "Server/Console/ConsoleInput.h"
 #include "Server/Console/PerfConsoleCommand.h"
 #include "Server/Console/ResourceConsoleCommands.h"
+#include "Server/Listing/MasterlistAnnouncer.h"
 #include "Server/ServerResourceMgr.h"
 #include "Server/ScriptAPI/ServerScripting.h"
 #include "Server/Session/ServerSession.h"
@@ -27,6 +28,7 @@ using namespace Ferrox3D;
 CBaseServer::CBaseServer()
     : m_pScripting(std::make_unique<CServerScripting>(*this)), m_pConsoleInput(std::make_unique<CConsoleInput>()),
       m_pQuery(std::make_unique<COmbraGameProtocolHandler>()),
+      m_pMasterlist(std::make_unique<CMasterlistAnnouncer>(*this)),
       m_pSession(std::make_unique<CServerSession>(*this)), m_pHTTPMgr(std::make_unique<CHTTPMgr>()),
       m_pResourceMgr(std::make_unique<CServerResourceMgr>(*this, &m_pScripting->GetScripting())) {
     // Resources share the registries of the script root: a stopping resource takes its commands,
@@ -63,7 +65,14 @@ void CBaseServer::RegisterScriptRoot() {
 }
 
 // Requests hold script functions: they go while the script engines still exist.
-CBaseServer::~CBaseServer() { m_pHTTPMgr.reset(); }
+CBaseServer::~CBaseServer() {
+    m_pMasterlist->StopServer();
+    m_pHTTPMgr.reset();
+}
+
+bool CBaseServer::StartMasterlist() { return m_pMasterlist->StartMasterlist(); }
+
+void CBaseServer::ProcessServerListing(double deltaTime) { m_pMasterlist->Step(deltaTime); }
 
 void CBaseServer::ApplyCommandLine(const tCommandLine& commandLine) {
     if (commandLine.multithreaded)

@@ -41,6 +41,7 @@ class CHTTPMgr;
 class COmbraGameProtocolHandler;
 class CHttpServer;
 class CRConServer;
+class CMasterlistAnnouncer;
 namespace Ferrox3D {
 class CNetObjectMgr;
 class CArgumentArray;
@@ -128,6 +129,9 @@ public:
     // Script HTTP transfers (Multiplayer/HttpRequests.h).
     CHTTPMgr& GetHTTPMgr() { return *m_pHTTPMgr; }
     CServerWorld& GetWorld() { return *m_pWorld; }
+    // The server listing connection (Server/Listing/MasterlistAnnouncer.h).
+    CMasterlistAnnouncer& GetMasterlist() { return *m_pMasterlist; }
+    bool StartMasterlist();
 
 protected:
     // The steps of one pass, in order; later subsystems fill them.
@@ -135,7 +139,7 @@ protected:
     virtual void ProcessHTTPRequests();
     virtual void PollRemoteConsole();
     virtual void UpdateTransport();
-    virtual void ProcessServerListing(double deltaTime) {}
+    virtual void ProcessServerListing(double deltaTime);
     virtual void StreamingRound();
     virtual void SyncRound();
     virtual void OnProcess(const FrameTimeInfo& frameTime) {}
@@ -216,6 +220,7 @@ private:
     std::unique_ptr<CServerScripting> m_pScripting;
     std::unique_ptr<CConsoleInput> m_pConsoleInput;
     std::unique_ptr<COmbraGameProtocolHandler> m_pQuery;  // answers on the network thread too; outlives the session
+    std::unique_ptr<CMasterlistAnnouncer> m_pMasterlist;  // outlives the session, which reports leaving players
     std::unique_ptr<CServerSession> m_pSession;
     std::unique_ptr<CHTTPMgr> m_pHTTPMgr;  // before the resource manager: stopping resources cancel their requests
     std::unique_ptr<CServerResourceMgr> m_pResourceMgr;  // after the session: it goes first

@@ -6,6 +6,7 @@
 #include "Engine/ReflectionHelpers.h"
 #include "Engine/Utf8Cut.h"
 #include "Server/BaseServer.h"
+#include "Server/Listing/MasterlistAnnouncer.h"
 #include "Server/ScriptAPI/ServerScriptAPI.h"
 #include "Server/Session/ServerSession.h"
 #include "Server/UrboServer.h"
@@ -24,11 +25,13 @@ int32_t Game(CBaseServer& server) { return static_cast<int32_t>(FindGameId(serve
 
 void SetName(CBaseServer& server, std::string text) {
     server.m_ServerName = CutServerText(text);
+    server.GetMasterlist().SetName(server.m_ServerName);
     server.GetSession().SendServerName(nullptr);
 }
 
 void SetGameMode(CBaseServer& server, std::string text) {
     server.m_GameMode = CutServerText(text);
+    server.GetMasterlist().SetGameMode(server.m_GameMode);
     server.GetSession().SendGameMode(nullptr);
 }
 

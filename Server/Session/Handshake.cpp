@@ -2,6 +2,7 @@
 #include "Engine/BinaryIO.h"
 #include "Engine/Log.h"
 #include "Server/BaseServer.h"
+#include "Server/Listing/MasterlistAnnouncer.h"
 #include "Engine/Password.h"
 #include "Server/Session/ServerSession.h"
 #include "Server/UrboServer.h"
@@ -95,6 +96,7 @@ CNetMachine* CServerSession::Admit(ENetPeer* pPeer, const CIPAddress& address, c
 
 void CServerSession::Welcome(CNetMachine* pClient) {
     Strong<CNetMachine> keep(pClient);
+    m_Server.GetMasterlist().PlayerJoined(*pClient);
     RaisePlayerJoin(pClient);
     if (pClient->m_Index >= 0)
         m_Server.OnPlayerJoin(pClient);

@@ -8,6 +8,7 @@
 #include "Network/PortError.h"
 #include "Network/TransportTestKnobs.h"
 #include "Server/BaseServer.h"
+#include "Server/Listing/MasterlistAnnouncer.h"
 #include "Server/Session/ClientMessages.h"
 #include "Server/Session/ClientWarnings.h"
 #include "Server/UrboServer.h"
@@ -194,6 +195,7 @@ void CServerSession::RemoveClient(CNetMachine* pClient, uint32_t reason) {
     m_Server.GetNetObjectMgr().OnClientLeave(pClient);
     int32_t index = pClient->m_Index;
     --m_PlayerCount;
+    m_Server.GetMasterlist().PlayerLeft(index);
     m_pNetSystem->SetPeerAdmitted(pClient->m_pPeer, false);
     m_pNetSystem->SetPeerSlot(pClient->m_pPeer, -1);
     m_Machines.Remove(index);

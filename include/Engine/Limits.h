@@ -135,6 +135,14 @@ constexpr uint32_t RCON_AUTH_LOCKOUT_MS = 60000;      // ... for this long
 constexpr uint32_t RCON_LOG_LINES_PER_WINDOW = 10;    // login failure and lockout lines ...
 constexpr uint32_t RCON_LOG_WINDOW_MS = 10000;        // ... per this window
 
+// Server listing announcer
+constexpr size_t LISTING_MAX_INCOMING_MESSAGE = 4096;   // a larger message from the listing closes the connection
+constexpr size_t LISTING_LOG_TEXT_MAX = 512;            // bytes of a listing text written to the log
+constexpr uint32_t LISTING_LOG_LINES_PER_WINDOW = 10;   // log lines the listing may cause per window
+constexpr uint32_t LISTING_LOG_WINDOW_MS = 60000;
+constexpr uint32_t LISTING_RECONNECT_DELAY_MS = 5000;   // next attempt after a failed or lost connection
+constexpr uint32_t LISTING_RESTART_DELAY_MS = 30000;    // next attempt after one that could not start
+
 // Archives and chunk files
 constexpr int MAX_ELEMENT_TREE_DEPTH = 256;       // nesting of XML and chunk element trees
 constexpr uint64_t MAX_CHUNK_FILE_INFLATED = 64ull * 1024 * 1024;  // a compressed chunk body inflates to at most this
