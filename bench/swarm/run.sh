@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The swarm run against a release server: lays out a server folder in a temporary directory with the
+# freeroam example and a generated map, starts the server, runs the swarm and asks the server for
+# `perf` every 10 seconds of the measured run. Prints the swarm's report and every perf report.
+#
+#   bench/swarm/run.sh [BUILD_DIR]      (default build-release)
+#   environment: PLAYERS (127), SWARM_SECONDS (60), AREA (2000), ELEMENTS (16384), PORT (22100)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build-release}
+players=${PLAYERS:-127} seconds=${SWARM_SECONDS:-60} area=${AREA:-2000}
+elements=${ELEMENTS:-16384} port=${PORT:-22100}
+work=$(mktemp -d /tmp/kestro-swarm.XXXXXX)
+cleanup() {
+    [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true
+    exec 3>&- 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp -r "$build/server/." "$work/"
+rm -rf "$work/resources" && mkdir -p "$work/resources"
+cp -r "$root/resources/freeroam" "$work/resources/"
+python3 "$root/bench/swarm/make-map.py" "$work/resources/swarmmap" --elements "$elements" --side "$area"
+cat > "$work/server.xml" <<XML
+<server>
+	<port>$port</port><httpport>$((port + 1))</httpport><maxplayers>$players</maxplayers>
+	<syncinterval>30</syncinterval><streaminterval>1000</streaminterval>
+	<resources><resource src="swarmmap"/><resource src="freeroam"/></resources>
+</server>
+XML
+
+mkfifo "$work/console"
+(cd "$work" && exec ./kestro-server <"$work/console" >"$work/server.out" 2>&1) &
+server_pid=$!
+exec 3>"$work/console"
+until grep -q "Server is now listening" "$work/server.out"; do
+    kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.out"; exit 1; }
+    sleep 0.2
+done
+
+"$build/kestro-client" swarm -port "$port" -players "$players" -seconds "$seconds" -area "$area" \
+    >"$work/swarm.out" 2>&1 &
+client_pid=$!
+until grep -qs "swarm joined" "$work/swarm.out" || ! kill -0 "$client_pid" 2>/dev/null; do sleep 0.2; done
+echo "load at the start: $(uptime)"
+while kill -0 "$client_pid" 2>/dev/null; do
+    for _ in $(seq 50); do kill -0 "$client_pid" 2>/dev/null && sleep 0.2; done
+    kill -0 "$client_pid" 2>/dev/null && echo perf >&3
+done
+status=0
+wait "$client_pid" || status=$?
+echo "load at the end: $(uptime)"
+echo quit >&3
+wait "$server_pid" || true
+server_pid=
+echo "--- swarm"
+cat "$work/swarm.out"
+echo "--- server"
+grep -v "CONNECT: \|joined the game\|left the game\|Cannot randomise car colour" "$work/server.out" || true
+exit $status
