@@ -5,6 +5,8 @@
 #
 #   bench/swarm/run.sh [BUILD_DIR]      (default build-release)
 #   environment: PLAYERS (127), SWARM_SECONDS (60), AREA (2000), ELEMENTS (16384), PORT (22100)
+# ELEMENTS counts the whole world, which holds at most 16,384 network objects: the map gets what the
+# players and the freeroam example's six elements leave.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-release}
@@ -21,7 +23,7 @@ trap cleanup EXIT
 cp -r "$build/server/." "$work/"
 rm -rf "$work/resources" && mkdir -p "$work/resources"
 cp -r "$root/resources/freeroam" "$work/resources/"
-python3 "$root/bench/swarm/make-map.py" "$work/resources/swarmmap" --elements "$elements" --side "$area"
+python3 "$root/bench/swarm/make-map.py" "$work/resources/swarmmap" --elements $((elements - players - 6)) --side "$area"
 cat > "$work/server.xml" <<XML
 <server>
 	<port>$port</port><httpport>$((port + 1))</httpport><maxplayers>$players</maxplayers>

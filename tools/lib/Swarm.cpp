@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <algorithm>
 #include <memory>
+#include "Engine/Limits.h"
 #include "SwarmPlayer.h"
 
 namespace TestClient {
@@ -12,6 +13,14 @@ namespace {
 constexpr uint64_t IDLE_SERVICE_US = 5000;   // the longest a player's host goes without a service
 constexpr uint64_t LEAVE_WAIT_US = 1000000;
 constexpr uint64_t PROGRESS_US = 5000000;
+constexpr int FIRST_LOOPBACK_HOST = 10;
+
+std::string LocalAddressOf(const tSwarmOptions& options, int player) {
+    if (!options.m_bSpreadLoopback || options.m_Host.rfind("127.", 0) != 0)
+        return "";
+    const int host = FIRST_LOOPBACK_HOST + player / static_cast<int>(Ferrox3D::MAX_PEERS_PER_ADDRESS);
+    return "127.0." + std::to_string(host / 256) + "." + std::to_string(host % 256);
+}
 
 using tPlayers = std::vector<std::unique_ptr<CSwarmPlayer>>;
 
@@ -47,6 +56,7 @@ bool CSwarmDriver::OpenAll() {
     for (int i = 0; i < m_Options.m_Players; ++i) {
         auto pPlayer = std::make_unique<CSwarmPlayer>(m_Options.m_Name + std::to_string(i + 1), m_Options.m_Game, area,
                                                       m_Options.m_Seed * 7919u + static_cast<uint32_t>(i), m_Counters);
+        pPlayer->Client().SetLocalAddress(LocalAddressOf(m_Options, i));
         if (!pPlayer->Open(m_Options.m_Host.c_str(), m_Options.m_Port))
             return false;
         m_Polls.push_back({pPlayer->Client().GetSocket(), POLLIN, 0});

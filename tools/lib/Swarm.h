@@ -22,6 +22,9 @@ struct tSwarmOptions {
     uint8_t m_Game = GAME_URBO_A;
     uint32_t m_JoinTimeoutMs = 30000;
     uint32_t m_Seed = 1;
+    // Against a loopback host, players send from 127.0.0.10, .11, ... so that no address holds more
+    // peers than the server lets one address hold.
+    bool m_bSpreadLoopback = true;
 };
 
 struct tSwarmReport {
