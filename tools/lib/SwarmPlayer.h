@@ -50,7 +50,7 @@ public:
     int32_t GetPlayerId() const { return m_PlayerId; }
     // The other players whose stamped records reached this one.
     const std::set<int32_t>& GetSendersSeen() const { return m_SendersSeen; }
-    uint32_t GetSyncIntervalMs() const;
+    uint32_t GetSyncIntervalMs() const { return m_SyncIntervalMs; }  // 0 until it walks
     CTestClient& Client() { return m_Client; }
 
 private:
@@ -74,6 +74,7 @@ private:
     float m_Target[2] = {0, 0};
     float m_Velocity[3] = {0, 0, 0};
     float m_Heading = 0;
+    uint32_t m_SyncIntervalMs = 0;
     uint64_t m_NextSync = 0;
     uint64_t m_LastSync = 0;
     std::unordered_map<int32_t, uint32_t> m_LastStamp;  // per sending player element
