@@ -1,6 +1,8 @@
 // The replication manager's streaming and sync rounds for C clients and N elements: the indexed
 // passes against the walk over every slot (the straightforward version, kept as the baseline) in
-// the same run; and registering 16,384 elements and destroying them all.
+// the same run; streaming rounds while every player walks (each move noted as a move, against each
+// move taken as a change of the whole world, which rebuilt the streaming grid every round); and
+// registering 16,384 elements and destroying them all.
 // Arguments: clients, elements, indexed (0: the full scan, 1: the indexes).
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -36,6 +38,12 @@ public:
         position = m_Position;
         return true;
     }
+    void Step(float dx) {
+        m_Position.x += dx;
+        if (m_Position.x > WORLD_SIDE / 2)
+            m_Position.x -= WORLD_SIDE;
+        NotifyMoved();
+    }
     bool WriteSyncPacket(Stream* pStream) override {
         CBinaryWriter writer(pStream);
         return writer.WriteFloat(m_Position.x) && writer.WriteFloat(m_Position.y) && writer.WriteFloat(m_Position.z) &&
@@ -48,6 +56,7 @@ struct tWorld {
     CCountingTransport m_Transport;
     CNetMachines m_Machines;
     CNetObjectMgr m_Manager;
+    std::vector<CBenchElement*> m_Players;
 
     tWorld(int clients, int elements, bool indexed) {
         std::mt19937 random(7);
@@ -69,6 +78,7 @@ struct tWorld {
                 new CBenchElement(&m_Manager, ELEMENT_PLAYER, {coordinate(random), coordinate(random), 0}));
             m_Manager.RegisterNetObject(pPlayer);
             pClient->m_PlayerId = pPlayer->GetId();
+            m_Players.push_back(pPlayer.Get());
         }
         // Everything in range is created and has a syncer: the rounds measured are the steady ones.
         m_Manager.StreamingRound();
@@ -83,6 +93,29 @@ void BM_StreamingRound(benchmark::State& state) {
         world.m_Manager.StreamingRound();
     state.SetLabel(state.range(2) ? "indexed" : "scan");
 }
+
+// One step of every player, as a sync round's records would move them.
+void WalkPlayers(tWorld& world, bool wholeWorldChanged) {
+    for (CBenchElement* pPlayer : world.m_Players) {
+        pPlayer->Step(1.0f);
+        if (wholeWorldChanged)
+            world.m_Manager.NoteMutation();
+    }
+}
+
+// Arguments: clients, elements, moves (0: each move changes the whole world, 1: a move of a player).
+void BM_StreamingRoundWalking(benchmark::State& state) {
+    tWorld world(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+    for (auto _ : state) {
+        WalkPlayers(world, state.range(2) == 0);
+        world.m_Manager.StreamingRound();
+    }
+    state.SetLabel(state.range(2) ? "player moves" : "world changes");
+}
+BENCHMARK(BM_StreamingRoundWalking)
+    ->Args({127, 16384, 0})
+    ->Args({127, 16384, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SyncRound(benchmark::State& state) {
     tWorld world(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);

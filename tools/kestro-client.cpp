@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "Network/Packet.h"
+#include "Swarm.h"
 #include "TestClient.h"
 
 using TestClient::CTestClient;
@@ -33,7 +34,58 @@ void PrintUsage() {
            "                     [-version A.B.C.D] [-protocol V] [-nojoin] [-chat TEXT]\n"
            "                     [-command CMD [-parameters TEXT]] [-stay SECONDS] [-timeout MS]\n"
            "Connects N players named BASE1..BASEN at once, runs the handshake (and join), sends the chat\n"
-           "line or command, stays connected while printing what arrives, then leaves.\n");
+           "line or command, stays connected while printing what arrives, then leaves.\n"
+           "\n"
+           "usage: kestro-client swarm [-host H] [-port P] [-players N] [-seconds S] [-area SIDE] [-speed U]\n"
+           "                           [-name BASE] [-game ID] [-jointimeout MS] [-seed N]\n"
+           "N players (default 127) join, wait to be spawned, then walk at random in a square of SIDE units\n"
+           "around the origin (default 200) sending player sync at the server's sync interval for S seconds\n"
+           "(default 60). Prints joined and lost players, records received per second and the delay of the\n"
+           "others' relayed sync records; the exit status is 0 when every player joined and none was lost.\n");
+}
+
+bool ParseSwarmOptions(int argc, char** argv, TestClient::tSwarmOptions& options) {
+    for (int i = 2; i + 1 < argc; i += 2) {
+        std::string arg = argv[i];
+        const char* value = argv[i + 1];
+        if (arg == "-host")
+            options.m_Host = value;
+        else if (arg == "-port")
+            options.m_Port = static_cast<uint16_t>(atoi(value));
+        else if (arg == "-players")
+            options.m_Players = atoi(value);
+        else if (arg == "-seconds")
+            options.m_Seconds = static_cast<uint32_t>(atoi(value));
+        else if (arg == "-area")
+            options.m_AreaSide = static_cast<float>(atof(value));
+        else if (arg == "-speed")
+            options.m_Speed = static_cast<float>(atof(value));
+        else if (arg == "-name")
+            options.m_Name = value;
+        else if (arg == "-game")
+            options.m_Game = static_cast<uint8_t>(atoi(value));
+        else if (arg == "-jointimeout")
+            options.m_JoinTimeoutMs = static_cast<uint32_t>(atoi(value));
+        else if (arg == "-seed")
+            options.m_Seed = static_cast<uint32_t>(atoi(value));
+        else
+            return false;
+    }
+    return argc % 2 == 0 && options.m_Players > 0 && options.m_Players <= 4000 && options.m_AreaSide > 0 &&
+           options.m_Speed >= 0;
+}
+
+int RunSwarmCommand(int argc, char** argv) {
+    TestClient::tSwarmOptions options;
+    if (!ParseSwarmOptions(argc, argv, options)) {
+        PrintUsage();
+        return 2;
+    }
+    TestClient::tSwarmReport report = TestClient::RunSwarm(options, stdout);
+    TestClient::PrintSwarmReport(stdout, report);
+    if (!report.m_bOpened)
+        return 2;
+    return report.m_Joined == options.m_Players && report.m_Lost == 0 ? 0 : 1;
 }
 
 bool ParseOptions(int argc, char** argv, tOptions& options) {
@@ -127,6 +179,8 @@ int Report(std::vector<std::unique_ptr<CTestClient>>& clients, const tOptions& o
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "swarm")
+        return RunSwarmCommand(argc, argv);
     tOptions options;
     if (!ParseOptions(argc, argv, options)) {
         PrintUsage();

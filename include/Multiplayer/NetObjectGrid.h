@@ -21,6 +21,9 @@ public:
     // Slots, ascending, that may pass for a client in `dimension`, at `position` when it has one:
     // the always-tested list and the placed objects whose flat distance is within their reach.
     void Query(int32_t dimension, const CVector3D* pPosition, std::vector<uint32_t>& out) const;
+    // True when the grid places the object by its position (given a finite one in range); false when
+    // it is tested for every client whatever its position.
+    static bool PlacesByPosition(const CNetObject* pObject);
 
 private:
     struct tPlaced {

@@ -111,7 +111,17 @@ public:
     bool GetNetObjectId(CBaseObject* pObject, int32_t& id) override;
 
     // Called by objects: changes that may decide who holds what.
-    void NoteMutation() { ++m_Mutations; }
+    void NoteMutation() {
+        ++m_Mutations;
+        ++m_GridLayout;
+    }
+    // A move changes the streaming grid only when the grid places the object by its position: a
+    // player's move (always tested, never placed) leaves the grid as it is, so 127 walking players
+    // do not rebuild the grid of every element at each streaming round.
+    void NoteMove(bool placedByPosition) {
+        ++m_Mutations;
+        m_GridLayout += placedByPosition ? 1 : 0;
+    }
     uint64_t GetMutationCount() const { return m_Mutations; }
     void OnCreatedChanged(const CNetObject* pObject, int32_t clientIndex, bool created);
     void OnSyncerChanged(const CNetObject* pObject);
@@ -170,6 +180,7 @@ private:
     std::array<std::vector<uint64_t>, CLIENT_STATE_SLOTS> m_Created;
     std::vector<uint64_t> m_WithoutSyncer;  // one bit per slot: the object there has no syncer
     uint64_t m_Mutations = 0;
+    uint64_t m_GridLayout = 0;  // changes that can move an object in the streaming grid
     CStreamGrid m_Grid;
     // The last candidate query, reused while the client, its player and the world are unchanged.
     struct {

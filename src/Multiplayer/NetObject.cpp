@@ -32,7 +32,10 @@ void CNetObject::NoteIndexChange() {
         m_pManager->NoteMutation();
 }
 
-void CNetObject::NotifyMoved() { NoteIndexChange(); }
+void CNetObject::NotifyMoved() {
+    if (m_pManager)
+        m_pManager->NoteMove(CStreamGrid::PlacesByPosition(this));
+}
 
 void CNetObject::BeginPropertyPacket(Packet& packet) const {
     CBinaryWriter writer(&packet);

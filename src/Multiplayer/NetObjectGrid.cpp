@@ -21,15 +21,17 @@ bool IsPlaceable(float coordinate) { return std::isfinite(coordinate) && std::fa
 
 // Only an object whose stream-in test depends on its own dimension and its distance can be left
 // out for a client far away; everything else is tested for every client.
-bool CStreamGrid::CanPlace(CNetObject* pObject, CVector3D& position) {
+bool CStreamGrid::PlacesByPosition(const CNetObject* pObject) {
     if (!pObject->HasFlag(NETOBJECT_DISTANCE_STREAMING) || pObject->HasFlag(NETOBJECT_ON_ALL_DIMENSIONS) ||
         pObject->HasFlag(NETOBJECT_ALWAYS_EXIST_FOR_SYNCER) || pObject->GetParent())
         return false;
     float streamIn = pObject->GetStreamInDistance();
-    if (!std::isfinite(streamIn) || streamIn > STREAM_GRID_MAX_DISTANCE)
-        return false;
-    return pObject->GetPosition(position) && IsPlaceable(position.x) && IsPlaceable(position.y) &&
-           IsPlaceable(position.z);
+    return std::isfinite(streamIn) && streamIn <= STREAM_GRID_MAX_DISTANCE;
+}
+
+bool CStreamGrid::CanPlace(CNetObject* pObject, CVector3D& position) {
+    return PlacesByPosition(pObject) && pObject->GetPosition(position) && IsPlaceable(position.x) &&
+           IsPlaceable(position.y) && IsPlaceable(position.z);
 }
 
 void CStreamGrid::Build(const std::vector<CNetObject*>& slots, uint64_t mutations) {

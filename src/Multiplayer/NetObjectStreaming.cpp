@@ -281,8 +281,8 @@ void CNetObjectMgr::CollectCandidates(CNetMachine* pClient, std::vector<uint32_t
         candidates = m_Candidates.m_Slots;
         return;
     }
-    if (!m_Grid.IsCurrent(m_Mutations))
-        m_Grid.Build(m_Slots, m_Mutations);
+    if (!m_Grid.IsCurrent(m_GridLayout))
+        m_Grid.Build(m_Slots, m_GridLayout);
     CNetObject* pPlayer = GetPlayerOf(pClient);
     CVector3D position;
     bool hasPosition = pPlayer && pPlayer->GetPosition(position);

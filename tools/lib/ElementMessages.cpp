@@ -36,7 +36,7 @@ Bytes BuildPlayerSync(int game, const tPlayerSync& s) {
     CUnlimitedStream record;
     CBinaryWriter w(&record);
     const float zero[3] = {0, 0, 0};
-    w.WriteInt32(-1);
+    w.WriteInt32(s.m_State);
     WriteV(w, s.m_Position);
     WriteV(w, zero);
     WriteV(w, s.m_Velocity);

@@ -10,6 +10,7 @@ namespace TestClient {
 struct tPlayerSync {
     int32_t m_Id = -1;
     int32_t m_Type = 94;  // 30 for a ped this client syncs
+    int32_t m_State = -1;  // the opaque ped state, echoed by the server unchanged
     float m_Position[3] = {0, 0, 0};
     float m_Velocity[3] = {0, 0, 0};
     float m_Heading = 0;

@@ -90,24 +90,27 @@ void CTestClient::HandleEvent(ENetEvent& event) {
 }
 
 void CTestClient::Receive(const ENetEvent& event) {
-    tReceived received;
-    received.m_Channel = event.channelID;
-    received.m_Payload.assign(event.packet->data, event.packet->data + event.packet->dataLength);
-    CMemoryStream stream(event.packet->data, event.packet->dataLength);
+    const uint8_t* pData = event.packet->data;
+    const size_t size = event.packet->dataLength;
+    CMemoryStream stream(pData, size);
     uint32_t id = 0;
     if (!ReadPacketHeader(&stream, id))
         id = 0;
-    received.m_Id = id;
+    ++m_ReceivedCounts[id];
     CBinaryReader reader(&stream);
     if (id == PACKET_FILE_CHECK)
         AnswerFileCheck(reader);
     else if (id != 0 && !m_Mirror.Apply(id, reader))
         ++m_Malformed;
-    CMemoryStream elementStream(event.packet->data, event.packet->dataLength);
+    CMemoryStream elementStream(pData, size);
     CBinaryReader elementReader(&elementStream);
-    if (id != 0 && elementStream.Seek(PACKET_HEADER_SIZE, SEEK_SET) && !m_Elements.Apply(id, elementReader))
+    if (m_bMirrorElements && id != 0 && elementStream.Seek(PACKET_HEADER_SIZE, SEEK_SET) &&
+        !m_Elements.Apply(id, elementReader))
         ++m_Malformed;
-    m_Received.push_back(std::move(received));
+    if (m_MessageHook && id != 0)
+        m_MessageHook(id, pData + PACKET_HEADER_SIZE, size - PACKET_HEADER_SIZE);
+    if (m_bKeepReceived)
+        m_Received.push_back({id, event.channelID, Bytes(pData, pData + size)});
 }
 
 void CTestClient::AnswerFileCheck(CBinaryReader& body) {
@@ -201,10 +204,8 @@ void CTestClient::Abandon() {
 }
 
 size_t CTestClient::CountReceived(uint32_t id) const {
-    size_t count = 0;
-    for (const tReceived& r : m_Received)
-        count += r.m_Id == id;
-    return count;
+    auto found = m_ReceivedCounts.find(id);
+    return found == m_ReceivedCounts.end() ? 0 : found->second;
 }
 
 }  // namespace TestClient

@@ -78,6 +78,14 @@ public:
     uint32_t GetDisconnectData() const { return m_DisconnectData; }
     const std::vector<tReceived>& GetReceived() const { return m_Received; }
     size_t CountReceived(uint32_t id) const;
+    // For long runs: messages are counted but not kept in GetReceived, the element mirror may be
+    // left out, and the hook sees each message's body (after the header) as it arrives.
+    void SetKeepReceived(bool keep) { m_bKeepReceived = keep; }
+    void SetMirrorElements(bool mirror) { m_bMirrorElements = mirror; }
+    using tMessageHook = std::function<void(uint32_t id, const uint8_t* pBody, size_t size)>;
+    void SetMessageHook(tMessageHook hook) { m_MessageHook = std::move(hook); }
+    // The host's UDP socket (-1 before Open), for waiting on many clients at once.
+    int GetSocket() const { return m_pHost ? static_cast<int>(m_pHost->socket) : -1; }
     size_t GetMalformedCount() const { return m_Malformed; }
     CSessionMirror& Mirror() { return m_Mirror; }
     // The elements the server created for this client; record formats follow the game of Handshake.
@@ -99,6 +107,10 @@ private:
     bool m_bDisconnected = false;
     uint32_t m_DisconnectData = 0;
     std::vector<tReceived> m_Received;
+    std::map<uint32_t, size_t> m_ReceivedCounts;
+    bool m_bKeepReceived = true;
+    bool m_bMirrorElements = true;
+    tMessageHook m_MessageHook;
     size_t m_Malformed = 0;
     CSessionMirror m_Mirror;
     CElementMirror m_Elements;

@@ -179,3 +179,26 @@ TEST(NetObjectIndex, IndexedPassesSendTheSameBytesAsTheFullScan) {
     EXPECT_GT(deletions, 50u);
     EXPECT_GT(syncs, 100u);
 }
+
+// Players are never placed in the streaming grid, so their moves keep the grid as it is: a client
+// whose player walks must still get exactly what the full scan gives it.
+TEST(NetObjectIndex, WalkingPlayersKeepTheGridAndMatchTheFullScan) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        tRandomWorld scan(seed, false), indexed(seed, true);
+        scan.Build(400, 10);
+        indexed.Build(400, 10);
+        for (int round = 0; round < 8; ++round) {
+            scan.m_Manager.StreamingRound();
+            indexed.m_Manager.StreamingRound();
+            scan.m_Manager.SyncRound();
+            indexed.m_Manager.SyncRound();
+            for (tRandomWorld* pWorld : {&scan, &indexed})
+                for (CNetObject* pPlayer : pWorld->m_Manager.FindByType(ELEMENT_PLAYER))
+                    pPlayer->SetPosition(pWorld->RandomPosition());
+        }
+        ExpectSamePackets(scan.m_Transport.m_Sent, indexed.m_Transport.m_Sent);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
