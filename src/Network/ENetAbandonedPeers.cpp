@@ -24,7 +24,8 @@ void CENetSystem::ForgetAbandonedPeers(std::vector<tNetEvent>& events) {
 }
 
 // Notes when the peer starts waiting for its other side, forgets the note once the wait is over,
-// and tells whether the wait has lasted the handshake time-out.
+// and tells whether the wait has lasted the handshake time-out (set before the first connection,
+// so before any network thread reads it).
 bool CENetSystem::IsAbandoned(ENetPeer& peer, tAwaiting& awaiting, std::chrono::steady_clock::time_point now) const {
     if (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
         if (awaiting.m_What != AWAITING_HANDSHAKE || awaiting.m_Key != peer.connectID)
