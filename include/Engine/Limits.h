@@ -35,6 +35,7 @@ constexpr size_t MAX_PEERS_PER_ADDRESS = 16;        // ENet peers one IPv4 addre
 constexpr uint32_t NETWORK_THREAD_INTERVAL_MS = 5;  // longest the network thread waits between servicings
 constexpr size_t MAX_NET_EVENTS_PER_PASS = 65536;   // events taken from the host in one servicing
 constexpr uint32_t HANDSHAKE_TIMEOUT_MS = 5000;     // a peer must send its connect message by then
+constexpr uint32_t ABANDONED_PEER_SCAN_MS = 100;    // how often the host looks for peers nobody answers for
 constexpr uint32_t FILE_CHECK_TIMEOUT_MS = 30000;   // a client must pass the game-file check by then
 // A peer that has not passed the handshake may send messages of this size at most (a connect
 // message with the longest password fits) and park at most this much data in incomplete fragments.

@@ -50,7 +50,9 @@ public:
     virtual uint32_t GetLastPing(ENetPeer* pPeer);
 
     // Only admitted peers (those that passed the session handshake) receive broadcasts; a peer
-    // not admitted within the handshake time-out is disconnected.
+    // not admitted within the handshake time-out is disconnected. The same time-out bounds what a
+    // peer may hold without a live other side: an ENet handshake nobody completes is forgotten, and
+    // so is a connection dropped before admission whose other side never acknowledges the drop.
     void SetPeerAdmitted(ENetPeer* pPeer, bool bAdmitted);
     bool IsPeerAdmitted(ENetPeer* pPeer) const;
     void SetHandshakeTimeout(uint32_t milliseconds) { m_HandshakeTimeout = std::chrono::milliseconds(milliseconds); }
@@ -82,6 +84,7 @@ private:
     // A send or a disconnect, carried out by whichever thread services the host.
     struct tOutgoing {
         bool m_bDisconnect = false;
+        bool m_bBeforeAdmission = false;  // a drop of a connection that was never admitted
         uint32_t m_Reason = 0;
         ePacketPriority m_Priority = PRIORITY_LOW;  // carried, not used for ordering
         uint8_t m_Channel = 0;
@@ -95,6 +98,17 @@ private:
         uint32_t m_ConnectionId;
         uint32_t m_Data;
         ENetPacketPtr m_pPacket;
+    };
+    // A peer index whose other side the host is waiting for (host lock).
+    enum eAwaiting : uint8_t {
+        AWAITING_NOTHING,
+        AWAITING_HANDSHAKE,  // ENet's connect handshake is half-open; m_Key is ENet's connect id
+        AWAITING_GOODBYE,    // we dropped it before admission; m_Key is our connection id
+    };
+    struct tAwaiting {
+        eAwaiting m_What = AWAITING_NOTHING;
+        uint32_t m_Key = 0;
+        std::chrono::steady_clock::time_point m_Since;
     };
     // The main thread's view of one connection.
     struct tPeerState {
@@ -119,6 +133,9 @@ private:
     size_t FlushOutgoing();  // how many items it carried out
     void Execute(tOutgoing& item);
     void ServiceHost(std::vector<tNetEvent>& events);
+    void ForgetAbandonedPeers(std::vector<tNetEvent>& events);
+    bool IsAbandoned(ENetPeer& peer, tAwaiting& awaiting, std::chrono::steady_clock::time_point now) const;
+    void Forget(ENetPeer& peer, const tAwaiting& awaiting, std::vector<tNetEvent>& events);
     tNetEvent TakeEvent(ENetEvent& event);
     void WaitForGoodbyes(uint32_t reason, uint32_t waitMilliseconds);
     // Main thread:
@@ -146,6 +163,8 @@ private:
     // Per ENet peer index: the id of its connection while admitted, else 0. Written by the main
     // thread, read by the servicing thread to choose the limits of each incoming datagram.
     std::unique_ptr<std::atomic<uint32_t>[]> m_AdmittedConnection;
+    std::unique_ptr<tAwaiting[]> m_Awaiting;                   // host lock, per ENet peer index
+    std::chrono::steady_clock::time_point m_NextAbandonedScan;  // host lock
     tDatagramFaults m_Faults;
     std::unique_ptr<CDatagramFaultInjector> m_pFaultInjector;  // host lock
 

@@ -89,6 +89,7 @@ void CENetSystem::ServiceHost(std::vector<tNetEvent>& events) {
     ENetEvent event;
     while (events.size() < MAX_NET_EVENTS_PER_PASS && enet_host_service(m_pHost.get(), &event, 0) > 0)
         events.push_back(TakeEvent(event));
+    ForgetAbandonedPeers(events);
     t_pServicing = nullptr;
     RestoreHostLimits();
 }

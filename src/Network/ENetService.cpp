@@ -32,9 +32,12 @@ void CENetSystem::Execute(tOutgoing& item) {
     for (const tTarget& target : item.m_Targets) {
         if (!IsSameConnection(target.m_pPeer, target.m_ConnectionId))
             continue;
-        if (item.m_bDisconnect)
+        if (item.m_bDisconnect) {
             enet_peer_disconnect_later(target.m_pPeer, item.m_Reason);
-        else
+            if (item.m_bBeforeAdmission)
+                m_Awaiting[PeerIndex(target.m_pPeer)] = {AWAITING_GOODBYE, target.m_ConnectionId,
+                                                         std::chrono::steady_clock::now()};
+        } else
             enet_peer_send(target.m_pPeer, item.m_Channel, item.m_pPacket.get());
     }
 }

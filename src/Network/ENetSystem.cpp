@@ -50,6 +50,7 @@ bool CENetSystem::Listen(uint32_t bindAddress, uint16_t port) {
     m_AdmittedConnection.reset(new std::atomic<uint32_t>[pHost->peerCount]);
     for (size_t i = 0; i < pHost->peerCount; ++i)
         m_AdmittedConnection[i].store(0);
+    m_Awaiting = std::make_unique<tAwaiting[]>(pHost->peerCount);
     m_pHost = std::move(pHost);
     RestoreHostLimits();
     if (m_Faults.IsActive()) {
@@ -117,9 +118,10 @@ void CENetSystem::Disconnect(ENetPeer* pPeer, uint32_t reason) {
     auto it = m_Peers.find(pPeer);
     if (!m_pHost || it == m_Peers.end() || it->second.m_bDropping)
         return;
+    tOutgoing item;
+    item.m_bBeforeAdmission = !it->second.m_bAdmitted;
     SetPeerAdmitted(pPeer, false);
     it->second.m_bDropping = true;
-    tOutgoing item;
     item.m_bDisconnect = true;
     item.m_Reason = reason;
     item.m_Targets.push_back({pPeer, it->second.m_ConnectionId});

@@ -86,8 +86,8 @@ TEST_P(TransportAttackTest, ThousandsOfPeersFromOneAddress) {
     CRawPeers& flood = *m_Attackers.back();
     ASSERT_TRUE(flood.IsOpen());
     size_t mostAtOnce = 0;
-    // On a loaded machine the flood's handshakes can stall (see below): wait for the log's notice for
-    // at most one more log window, so the run spans two windows at most.
+    // The flood abandons handshakes the server has answered (it drops every slot that is not yet
+    // connected); those hold the address only for the handshake time-out, so it keeps connecting.
     auto noticed = [&] { return m_Server.m_Process.HasLine("CONNECT: too many connection attempts"); };
     for (int round = 0; round < 120 && (round < 30 || !noticed()); ++round) {
         bob->WaitFor([] { return false; }, 100, [&] { Pump(bob.get()); });
@@ -98,12 +98,7 @@ TEST_P(TransportAttackTest, ThousandsOfPeersFromOneAddress) {
     EXPECT_LE(mostAtOnce, MAX_PEERS_PER_ADDRESS);
     auto alice = PlayerFrom("127.0.0.3", "Alice");
     ExpectChatHeard(*alice, "Alice", *bob, 5);
-    // More attempts than two windows' budget must have brought the notice. Under heavy load in
-    // main-thread mode the flood's handshakes sometimes never reach the server's connect event at all
-    // (ENet completes them on the client's side); the address then never fills the log.
-    EXPECT_TRUE(noticed() ||
-                CountLines("CONNECT: 127.0.0.1 is attempting to connect") <= 2 * CONNECT_LOG_LINES_PER_WINDOW)
-        << m_Server.m_Process.Output();
+    EXPECT_TRUE(noticed()) << m_Server.m_Process.Output();
     EXPECT_LE(CountLines("is attempting to connect"), 2 * CONNECT_LOG_LINES_PER_WINDOW + 2);
     EXPECT_TRUE(m_Server.m_Process.IsRunning());
 }

@@ -2,6 +2,7 @@
 // reliable delivery through the datagram fault knob.
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -112,6 +113,43 @@ TEST_P(TransportLimitsTest, OneAddressHoldsOnlyAFewPeers) {
     EXPECT_EQ(flood.m_Connects, MAX_PEERS_PER_ADDRESS);
     EXPECT_EQ(m_Sink.m_Connected.size(), MAX_PEERS_PER_ADDRESS);
     ExpectHonestPlayerGetsThrough();
+}
+
+// Peers whose other side is gone: 16 handshakes answered but never acknowledged, or 16
+// connections dropped before admission that never acknowledge the drop. ENet alone would count
+// them against their address for 5 to 30 s; they go after the handshake time-out, so the address
+// connects again.
+TEST_P(TransportLimitsTest, AnAddressGetsItsPeersBackFromAbandonedHandshakes) {
+    constexpr uint32_t TIMEOUT_MS = 200;
+    m_pServer->SetHandshakeTimeout(TIMEOUT_MS);
+    auto pGone = std::make_unique<CRawPeers>("127.0.0.4", "127.0.0.1", m_pServer->GetPort(), MAX_PEERS_PER_ADDRESS);
+    pGone->Service();  // the connects leave; their answers are never read
+    for (int i = 0; i < 20; ++i) {
+        m_pServer->Update();
+        usleep(1000);
+    }
+    pGone.reset();
+    CRawPeers& again = Attack("127.0.0.4", 1);
+    // ENet resends the refused connect 0.5 s and 1.5 s after the first; without the time-out the
+    // address would still be full for half a minute.
+    ASSERT_TRUE(WaitFor([&] { return again.m_Connects == 1 && !m_Sink.m_Connected.empty(); }));
+    for (int i = 0; i < 20; ++i)
+        Pump();
+    EXPECT_EQ(m_Sink.m_Connected.size(), 1u);  // the abandoned ones were never reported
+}
+
+TEST_P(TransportLimitsTest, AnAddressGetsItsPeersBackFromDropsNobodyAcknowledges) {
+    constexpr uint32_t TIMEOUT_MS = 200;
+    m_pServer->SetHandshakeTimeout(TIMEOUT_MS);
+    Attack("127.0.0.4", MAX_PEERS_PER_ADDRESS);
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_Connected.size() == MAX_PEERS_PER_ADDRESS; }));
+    m_Attackers.clear();  // gone without a word: the server's drops at the time-out go unanswered
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_Disconnects == MAX_PEERS_PER_ADDRESS; })) << m_Sink.m_Disconnects;
+    // ENet's own time-out for an unacknowledged drop is at least 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    CRawPeers& again = Attack("127.0.0.4", 1);
+    ASSERT_TRUE(WaitFor([&] { return again.m_Connects == 1 && m_Sink.m_Connected.size() == MAX_PEERS_PER_ADDRESS + 1; }));
 }
 
 // 400 peers (25 addresses) each start a 1 MiB message before their handshake: ENet would hold the
