@@ -32,7 +32,11 @@ void CNetObject::NoteIndexChange() {
         m_pManager->NoteMutation();
 }
 
-void CNetObject::NotifyMoved() { NoteIndexChange(); }
+void CNetObject::NotifyMoved() {
+    NoteIndexChange();
+    if (m_pManager && HasFlag(NETOBJECT_REGISTERED))
+        m_pManager->OnMoved(this);
+}
 
 void CNetObject::BeginPropertyPacket(Packet& packet) const {
     CBinaryWriter writer(&packet);
