@@ -80,7 +80,7 @@ int32_t RequesterDimension(CElementManager& manager, CNetMachine& requester) {
 // The element as the request describes it, unregistered; null when the request is refused.
 Strong<CNetObject> BuildElement(CElementManager& manager, CNetMachine& requester, int32_t type,
                                 const tLocalElementRequest& request) {
-    if (!CarriesOnlyOwnFields(request.m_Records))
+    if (request.m_bOversized || !CarriesOnlyOwnFields(request.m_Records))
         return nullptr;
     Strong<CNetObject> pElement = Strong<CNetObject>::Adopt(manager.Create(type));
     auto* pEntity = dynamic_cast<CServerEntity*>(pElement.Get());

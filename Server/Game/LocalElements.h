@@ -18,7 +18,7 @@ using tLocalElements = std::vector<Ferrox3D::Weak<Ferrox3D::CNetObject>>;
 // Turns the request into a shared element of the type (ELEMENT_VEHICLE or ELEMENT_PED) and calls
 // answer with its id, or with -1 when it is refused. After the answer the requester holds the
 // element and syncs it. Refused: a requester that has not joined or has MAX_LOCAL_ELEMENTS_PER_CLIENT
-// elements already; records that are short, long or invalid; a record that names a parent, a name,
+// elements already; records that are short, long (MAX_LOCAL_ELEMENT_RECORDS at most) or invalid; a record that names a parent, a name,
 // element data or a vehicle the requester does not have; a vehicle spawned in (create byte 1 or
 // 3) closer than LOCAL_VEHICLE_CLEARANCE to an entity; a world without a free slot.
 void CreateLocalElement(CElementManager& manager, CNetMachine& requester, int32_t type,

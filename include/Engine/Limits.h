@@ -67,6 +67,7 @@ constexpr float POSITION_GRID_MAX_COORDINATE = 1.0e6f; // entities farther out s
 
 // Client-created elements
 constexpr size_t MAX_LOCAL_ELEMENTS_PER_CLIENT = 32;   // shared vehicles and peds one client may have made at once
+constexpr size_t MAX_LOCAL_ELEMENT_RECORDS = 2 * MAX_ELEMENT_RECORD_SIZE;  // a create and a sync record at most
 constexpr float LOCAL_VEHICLE_CLEARANCE = 10.0f;       // a spawned-in vehicle needs this much room from every entity
 
 // Element records

@@ -229,6 +229,8 @@ TEST(LocalElements, RequestsThatCarryMoreThanTheClientOwnsOrAreMalformedAreRefus
         {"a sync record cut short", false, vehicle([](tLocalRequest& r) { r.m_Cut = 1; })},
         {"a ped sync record cut short", false, ped([](tLocalRequest& r) { r.m_Cut = 1; })},
         {"a byte after the records", false, vehicle([](tLocalRequest& r) { r.m_Extra = {0}; })},
+        {"records longer than any pair", false,
+         vehicle([](tLocalRequest& r) { r.m_Extra.assign(MAX_LOCAL_ELEMENT_RECORDS, 0); })},
         {"a parent", false, vehicle([](tLocalRequest& r) { r.m_Parent = 1; })},
         {"a name", false, ped([](tLocalRequest& r) { r.m_Name = "spawnpoint"; })},
         {"element data", false, vehicle([](tLocalRequest& r) { r.m_DataKey = "owner"; })},
