@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include "Multiplayer/NetMachine.h"
+#include "Server/Game/LocalElements.h"
 
 constexpr size_t SESSION_BLOB_CAPACITY = 256;
 
@@ -23,6 +24,7 @@ public:
     bool m_bFilesVerified = false;
     uint32_t m_FileCheckDeadline = 0;  // server milliseconds by which the file check must have passed
     uint8_t m_CameraInterior = 0;
+    tLocalElements m_LocalElements;  // shared vehicles and peds this client made
 
 private:
     void SendSession(uint32_t id, int32_t mode, int32_t sessionId, const int32_t* pHostIndex);

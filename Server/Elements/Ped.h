@@ -77,9 +77,11 @@ public:
     uint16_t m_ClipAmmunition = 0;
     uint8_t m_WeaponState = 0;
 
-protected:
+    // ReadSyncPacket in two steps, for callers that judge the record before it is stored.
     bool ParseSyncRecord(Ferrox3D::Stream* pStream, tPedSyncRecord& record) const;
     void ApplySyncRecord(tPedSyncRecord& record);
+
+protected:
 
 private:
     void SetVehicleId(int32_t vehicleId);

@@ -15,7 +15,7 @@ void HandleCameraInterior(const tMessageSource& source, tCameraInteriorMessage& 
 void HandleFileCheck(const tMessageSource& source, tFileCheckAnswer& message);
 
 // Messages about peds, vehicles and pickups: the sender's right over the element, the script event
-// and the relay (Server/Game/ElementMessages.h). Client-created elements still change nothing.
+// and the relay (Server/Game/ElementMessages.h); client-created elements (Server/Game/LocalElements.h).
 void HandlePedVehicleAction(const tMessageSource& source, tPedVehicleActionMessage& message);
 void HandlePedWasted(const tMessageSource& source, tPedWastedMessage& message);
 void HandleLocalVehicleRequest(const tMessageSource& source, tLocalElementRequest& message);

@@ -65,6 +65,13 @@ constexpr size_t SYNC_QUEUE_BUDGET_BYTES = 256 * 1024;
 constexpr size_t RELIABLE_BACKLOG_HARD_BYTES = 8 * 1024 * 1024;
 constexpr uint32_t SLOW_CLIENT_GRACE_MS = 5000;
 constexpr uint32_t WORLD_WARNINGS_PER_SECOND = 10;     // log lines about bad records or packets
+constexpr float POSITION_GRID_CELL = 32.0f;            // cell edge of the index of entity positions
+constexpr float POSITION_GRID_MAX_COORDINATE = 1.0e6f; // entities farther out sit on a list tested for every question
+
+// Client-created elements
+constexpr size_t MAX_LOCAL_ELEMENTS_PER_CLIENT = 32;   // shared vehicles and peds one client may have made at once
+constexpr size_t MAX_LOCAL_ELEMENT_RECORDS = 2 * MAX_ELEMENT_RECORD_SIZE;  // a create and a sync record at most
+constexpr float LOCAL_VEHICLE_CLEARANCE = 10.0f;       // a spawned-in vehicle needs this much room from every entity
 
 // Element records
 constexpr size_t NATIVE_SYNC_BLOCK_MAX = 1024;         // game D's native block in ped sync records

@@ -85,10 +85,12 @@ constexpr size_t LOCAL_ELEMENT_TOKEN_SIZE = 8;
 
 // int32 client reference, 8-byte token, then the element's create and sync records, kept as bytes
 // for the element type that reads them: PACKET_CREATE_LOCAL_VEHICLE and PACKET_CREATE_LOCAL_PED.
+// Records longer than MAX_LOCAL_ELEMENT_RECORDS are not copied; the request is still answered.
 struct tLocalElementRequest {
     int32_t m_Reference = -1;
     std::array<uint8_t, LOCAL_ELEMENT_TOKEN_SIZE> m_Token{};
     std::vector<uint8_t> m_Records;
+    bool m_bOversized = false;
 };
 
 // PACKET_NATIVE_RELAY: uint16 target index, uint16 kind, the rest (at most MAX_NATIVE_RELAY_PAYLOAD

@@ -10,6 +10,7 @@
 #include "Engine/Limits.h"
 #include "Multiplayer/NetObject.h"
 #include "Multiplayer/NetObjectGrid.h"
+#include "Multiplayer/NetObjectPositions.h"
 #include "Multiplayer/NetObjectTransport.h"
 #include "Network/Packet.h"
 
@@ -75,6 +76,9 @@ public:
     // Registered objects whose type contains the mask (0: all), in slot order.
     std::vector<CNetObject*> FindByType(int32_t mask) const;
     CNetObject* GetObjectInSlot(size_t slot) const { return slot < NET_OBJECT_SLOTS ? m_Slots[slot] : nullptr; }
+    // Registered entities whose type contains the mask and that stand closer than the radius to the
+    // point (straight-line 3D distance), in slot order, from the position index.
+    std::vector<CNetObject*> FindEntitiesNear(const CVector3D& point, float radius, int32_t mask) const;
     size_t GetObjectCount() const { return m_ObjectCount; }
 
     // Streaming.
@@ -122,6 +126,8 @@ public:
         ++m_Mutations;
         m_GridLayout += placedByPosition ? 1 : 0;
     }
+    // An object's position changed: the position index follows it.
+    void OnMoved(CNetObject* pObject);
     uint64_t GetMutationCount() const { return m_Mutations; }
     void OnCreatedChanged(const CNetObject* pObject, int32_t clientIndex, bool created);
     void OnSyncerChanged(const CNetObject* pObject);
@@ -182,6 +188,7 @@ private:
     uint64_t m_Mutations = 0;
     uint64_t m_GridLayout = 0;  // changes that can move an object in the streaming grid
     CStreamGrid m_Grid;
+    CPositionIndex m_Positions;  // registered entities only
     // The last candidate query, reused while the client, its player and the world are unchanged.
     struct {
         const CNetMachine* m_pClient = nullptr;

@@ -107,8 +107,10 @@ bool ReadPickupCollectedMessage(tMessageReader& in, tPickupCollectedMessage& mes
 
 bool ReadLocalElementRequest(tMessageReader& in, tLocalElementRequest& message) {
     CBinaryReader reader(in.m_pStream);
-    return reader.ReadInt32(message.m_Reference) && reader.ReadBytes(message.m_Token.data(), message.m_Token.size()) &&
-           ReadRest(reader, message.m_Records);
+    if (!reader.ReadInt32(message.m_Reference) || !reader.ReadBytes(message.m_Token.data(), message.m_Token.size()))
+        return false;
+    message.m_bOversized = reader.Remaining() > MAX_LOCAL_ELEMENT_RECORDS;
+    return message.m_bOversized || ReadRest(reader, message.m_Records, MAX_LOCAL_ELEMENT_RECORDS);
 }
 
 bool ReadNativeRelayMessage(tMessageReader& in, tNativeRelayMessage& message) {

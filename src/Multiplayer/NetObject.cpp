@@ -33,8 +33,11 @@ void CNetObject::NoteIndexChange() {
 }
 
 void CNetObject::NotifyMoved() {
-    if (m_pManager)
-        m_pManager->NoteMove(CStreamGrid::PlacesByPosition(this));
+    if (!m_pManager)
+        return;
+    m_pManager->NoteMove(CStreamGrid::PlacesByPosition(this));
+    if (HasFlag(NETOBJECT_REGISTERED))
+        m_pManager->OnMoved(this);
 }
 
 void CNetObject::BeginPropertyPacket(Packet& packet) const {

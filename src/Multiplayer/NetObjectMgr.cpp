@@ -1,6 +1,7 @@
 // The replication manager: slots, ids, registration, destruction, look-ups and the send helpers.
 #include "Multiplayer/NetObjectMgr.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include "Engine/BinaryIO.h"
 #include "Engine/Clock.h"
@@ -82,6 +83,7 @@ bool CNetObjectMgr::RegisterNetObject(CNetObject* pObject) {
     pObject->AddRef();
     OnSyncerChanged(pObject);
     NoteMutation();
+    OnMoved(pObject);
     if (pObject->HasName())
         OnNameChanged(pObject, nullptr, &pObject->m_Name);
     pObject->CreateNetSyncData();
@@ -174,6 +176,7 @@ bool CNetObjectMgr::DestroyObject(CNetObject* pObject, bool sendToHost, bool for
     pObject->m_pSyncer = nullptr;
     pObject->ResolveReferences();
     pObject->m_pResource.Reset();
+    m_Positions.Remove(static_cast<uint32_t>(pObject->m_Slot));
     m_Slots[pObject->m_Slot] = nullptr;
     m_WithoutSyncer[pObject->m_Slot / 64] &= ~(uint64_t(1) << (pObject->m_Slot % 64));
     m_FirstFreeSlot = std::min(m_FirstFreeSlot, pObject->m_Slot);
@@ -207,6 +210,7 @@ void CNetObjectMgr::DestroyAll() {
                     --m_IdCount;
                     pObject->m_Id = INVALID_NETWORK_ID;
                 }
+                m_Positions.Remove(static_cast<uint32_t>(slot));
                 m_Slots[slot] = nullptr;
                 m_WithoutSyncer[slot / 64] &= ~(uint64_t(1) << (slot % 64));
                 --m_ObjectCount;
@@ -232,6 +236,33 @@ std::vector<CNetObject*> CNetObjectMgr::FindByType(int32_t mask) const {
     for (CNetObject* pObject : m_Slots)
         if (pObject && pObject->IsType(mask))
             found.push_back(pObject);
+    return found;
+}
+
+void CNetObjectMgr::OnMoved(CNetObject* pObject) {
+    const size_t slot = pObject->GetSlot();
+    if (slot >= NET_OBJECT_SLOTS || m_Slots[slot] != pObject || !pObject->IsType(ELEMENT_ENTITY))
+        return;
+    CVector3D position;
+    if (pObject->GetPosition(position))
+        m_Positions.Update(static_cast<uint32_t>(slot), position);
+    else
+        m_Positions.Remove(static_cast<uint32_t>(slot));
+}
+
+std::vector<CNetObject*> CNetObjectMgr::FindEntitiesNear(const CVector3D& point, float radius, int32_t mask) const {
+    std::vector<uint32_t> slots;
+    m_Positions.Query(point, radius, slots);
+    std::vector<CNetObject*> found;
+    for (uint32_t slot : slots) {
+        CNetObject* pObject = m_Slots[slot];
+        CVector3D position;
+        if (!pObject || !pObject->IsType(mask) || !pObject->GetPosition(position))
+            continue;
+        const float dx = position.x - point.x, dy = position.y - point.y, dz = position.z - point.z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) < radius)
+            found.push_back(pObject);
+    }
     return found;
 }
 

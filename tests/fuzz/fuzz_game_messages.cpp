@@ -2,7 +2,8 @@
 // a live game server, with two joined clients that passed the file check and one that has not.
 // Input: a sequence of (selector byte, uint16 length, body) messages; the selector picks the sender
 // and the row. The sender gate, the readers and the handlers all run, over a ped (in a vehicle), two
-// vehicles and a pickup with small ids that the first clients sync.
+// vehicles and a pickup with small ids that the first clients sync; with synclocalentities on, the
+// clients' requests to share vehicles and peds make elements that end when the clients leave.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,7 @@ CUrboServer& Server() {
         pNew->m_BindIP = "127.0.0.1";
         pNew->m_usPort = 0;
         pNew->m_bNativeMultiplayer = true;
+        pNew->m_bSyncLocalEntities = true;
         pNew->CreateNetworkHost();
         pNew->CreateConsoleClient();
         return pNew;
@@ -99,8 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.m_pResolver = server.GetNetObjectResolver();
         row.m_Process({server, nullptr, pClient}, in);
     }
+    // Leaving ends the elements the clients shared, so inputs never pile them up.
     for (int32_t slot = 0; slot < CLIENTS; ++slot)
-        if (machines.Get(slot))
+        if (CNetMachine* pClient = machines.Get(slot)) {
+            Strong<CNetMachine> keep(pClient);
+            static_cast<CBaseServer&>(server).GetNetObjectMgr().OnClientLeave(pClient);
             machines.Remove(slot);
+        }
     return 0;
 }

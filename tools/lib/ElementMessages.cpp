@@ -1,4 +1,5 @@
-// Building the sync records of a player and a vehicle byte for byte.
+// Building the sync records of a player and a vehicle, and the requests to share a vehicle or ped,
+// byte for byte; reading the answer to such a request.
 #include "ElementMessages.h"
 #include "Engine/Stream.h"
 #include "Network/Packet.h"
@@ -32,9 +33,7 @@ Bytes WrapRecord(int32_t type, int32_t id, CUnlimitedStream& record) {
 
 }  // namespace
 
-Bytes BuildPlayerSync(int game, const tPlayerSync& s) {
-    CUnlimitedStream record;
-    CBinaryWriter w(&record);
+void WritePlayerSyncRecord(CBinaryWriter& w, int game, const tPlayerSync& s) {
     const float zero[3] = {0, 0, 0};
     w.WriteInt32(s.m_State);
     WriteV(w, s.m_Position);
@@ -50,7 +49,7 @@ Bytes BuildPlayerSync(int game, const tPlayerSync& s) {
     if (game == GAME_D) {
         w.WriteUInt16(static_cast<uint16_t>(s.m_Block.size()));
         w.WriteBytes(s.m_Block.data(), s.m_Block.size());
-        return WrapRecord(s.m_Type, s.m_Id, record);
+        return;
     }
     w.WriteUInt16(s.m_Ammunition);
     w.WriteUInt16(0);
@@ -69,12 +68,16 @@ Bytes BuildPlayerSync(int game, const tPlayerSync& s) {
         w.WriteUInt8(1);
         w.WriteUInt16(4);
     }
+}
+
+Bytes BuildPlayerSync(int game, const tPlayerSync& s) {
+    CUnlimitedStream record;
+    CBinaryWriter w(&record);
+    WritePlayerSyncRecord(w, game, s);
     return WrapRecord(s.m_Type, s.m_Id, record);
 }
 
-Bytes BuildVehicleSync(int game, const tVehicleSync& s) {
-    CUnlimitedStream record;
-    CBinaryWriter w(&record);
+void WriteVehicleSyncRecord(CBinaryWriter& w, int game, const tVehicleSync& s) {
     const float rows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     for (float f : rows)
         w.WriteFloat(f);
@@ -98,6 +101,12 @@ Bytes BuildVehicleSync(int game, const tVehicleSync& s) {
         }
         w.WriteUInt8(0);
     }
+}
+
+Bytes BuildVehicleSync(int game, const tVehicleSync& s) {
+    CUnlimitedStream record;
+    CBinaryWriter w(&record);
+    WriteVehicleSyncRecord(w, game, s);
     return WrapRecord(142, s.m_Id, record);
 }
 
@@ -109,6 +118,67 @@ Bytes BuildPedVehicleAction(int32_t pedId, uint8_t action, int32_t vehicleId) {
     if (action == PED_ACTION_ENTER || action == PED_ACTION_ENTER_PASSENGER)
         w.WriteInt32(vehicleId);
     return BuildMessage(PACKET_PED_VEHICLE_ACTION, Bytes(stream.GetData(), stream.GetData() + stream.GetLength()));
+}
+
+namespace {
+
+// Reference, token, the common and entity parts of the create record.
+void WriteLocalRequestHead(CBinaryWriter& w, const tLocalRequest& r) {
+    w.WriteInt32(r.m_Reference);
+    w.WriteBytes(r.m_Token.data(), r.m_Token.size());
+    w.WriteInt32(r.m_Syncer);
+    w.WriteInt32(r.m_Parent);
+    w.WriteInt32(r.m_Dimension);
+    w.WriteString(r.m_Name);
+    w.WriteUInt16(r.m_DataKey.empty() ? 0 : 1);
+    if (!r.m_DataKey.empty()) {
+        w.WriteString(r.m_DataKey);
+        w.WriteUInt8(WIRE_INTEGER);
+        w.WriteInt32(1);
+    }
+    w.WriteInt32(r.m_Model);
+    w.WriteUInt8(0);
+    w.WriteUInt8(r.m_CreateByte);
+}
+
+Bytes FinishLocalRequest(uint32_t id, const tLocalRequest& r, CUnlimitedStream& body) {
+    Bytes bytes(body.GetData(), body.GetData() + body.GetLength());
+    if (r.m_Cut > 0)
+        bytes.resize(bytes.size() > r.m_Cut ? bytes.size() - r.m_Cut : 0);
+    bytes.insert(bytes.end(), r.m_Extra.begin(), r.m_Extra.end());
+    return BuildMessage(id, bytes);
+}
+
+}  // namespace
+
+Bytes BuildLocalVehicleRequest(int game, const tLocalRequest& r, const tVehicleSync& sync) {
+    CUnlimitedStream body;
+    CBinaryWriter w(&body);
+    WriteLocalRequestHead(w, r);
+    w.WriteUInt32(0);  // flags: palette colours
+    w.WriteUInt8(0);
+    for (int i = 0; i < 4; ++i)
+        w.WriteUInt8(static_cast<uint8_t>(i + 1));
+    WriteVehicleSyncRecord(w, game, sync);
+    return FinishLocalRequest(PACKET_CREATE_LOCAL_VEHICLE, r, body);
+}
+
+Bytes BuildLocalPedRequest(int game, const tLocalRequest& r, const tPlayerSync& sync) {
+    CUnlimitedStream body;
+    CBinaryWriter w(&body);
+    WriteLocalRequestHead(w, r);
+    w.WriteInt32(r.m_PedType);
+    WritePlayerSyncRecord(w, game, sync);
+    return FinishLocalRequest(PACKET_CREATE_LOCAL_PED, r, body);
+}
+
+bool ReadLocalElementResult(const Bytes& payload, tLocalElementResult& result) {
+    if (payload.size() != PACKET_HEADER_SIZE + 20)
+        return false;
+    CMemoryStream stream(payload.data() + PACKET_HEADER_SIZE, payload.size() - PACKET_HEADER_SIZE);
+    CBinaryReader r(&stream);
+    return r.ReadInt32(result.m_Type) && r.ReadInt32(result.m_Reference) &&
+           r.ReadBytes(result.m_Token.data(), result.m_Token.size()) && r.ReadInt32(result.m_Id);
 }
 
 }  // namespace TestClient
