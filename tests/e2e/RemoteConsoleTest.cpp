@@ -115,7 +115,7 @@ TEST_F(RemoteConsoleTest, AnOperatorLogsInAndRunsLinesAsOnTheConsole) {
 
 TEST_F(RemoteConsoleTest, WithoutAPasswordEveryLoginIsRefused) {
     Start("");
-    EXPECT_TRUE(m_Server.m_Process.HasLine("The remote console has no password")) << m_Server.m_Process.Output();
+    EXPECT_TRUE(m_Server.m_Process.WaitForLine("The remote console has no password")) << m_Server.m_Process.Output();
     std::vector<std::string> lines = Console({"auth:", "auth:anything", "cmd:perf", "collect:300"});
     EXPECT_EQ(lines, (std::vector<std::string>{"auth 0", "auth 0", "log 5 Not authenticated"}));
 }
