@@ -10,16 +10,11 @@
 #include "Multiplayer/NetMachines.h"
 #include "Server/Elements/ElementManager.h"
 #include "Server/Elements/Entity.h"
+#include "tests/unit/Support/NullTransport.h"
 
 using namespace Ferrox3D;
 
 namespace {
-
-class CNullTransport : public INetObjectTransport {
-public:
-    void SendToClient(CNetMachine*, const Packet&, ePacketPriority, uint32_t, uint8_t) override {}
-    void SendToEveryone(const Packet&, ePacketPriority, uint32_t, uint8_t) override {}
-};
 
 bool AnyByWalk(CElementManager& manager, const CVector3D& point, float radius) {
     for (CNetObject* pObject : manager.FindByType(ELEMENT_ENTITY)) {

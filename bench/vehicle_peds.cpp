@@ -5,16 +5,11 @@
 #include "Multiplayer/NetMachines.h"
 #include "Server/Elements/ElementManager.h"
 #include "Server/Elements/Vehicle.h"
+#include "tests/unit/Support/NullTransport.h"
 
 using namespace Ferrox3D;
 
 namespace {
-
-class CNullTransport : public INetObjectTransport {
-public:
-    void SendToClient(CNetMachine*, const Packet&, ePacketPriority, uint32_t, uint8_t) override {}
-    void SendToEveryone(const Packet&, ePacketPriority, uint32_t, uint8_t) override {}
-};
 
 // The peds in the vehicle found by walking every ped of the world.
 size_t CountByWalk(CElementManager& manager, int32_t vehicleId) {

@@ -1,5 +1,6 @@
 // The stand-in server listing's child process and its line protocol.
 #include "FakeListing.h"
+#include "ServerProcess.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,23 +75,10 @@ CFakeListing::~CFakeListing() {
 }
 
 void CFakeListing::ReadOutput(int fd) {
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        pending.append(buffer, static_cast<size_t>(got));
-        size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_Lines.push_back(pending.substr(0, end));
-            pending.erase(0, end + 1);
-        }
-    }
-    close(fd);
+    ReadLines(fd, [this](std::string line) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Lines.push_back(std::move(line));
+    });
 }
 
 bool CFakeListing::WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout,

@@ -197,7 +197,7 @@ bool CServerProcess::Start(const std::vector<std::string>& args) {
     return true;
 }
 
-void CServerProcess::ReadOutput(int fd) {
+std::string ReadLines(int fd, const std::function<void(std::string)>& onLine) {
     std::string pending;
     char buffer[4096];
     for (;;) {
@@ -209,17 +209,24 @@ void CServerProcess::ReadOutput(int fd) {
         pending.append(buffer, static_cast<size_t>(got));
         size_t end;
         while ((end = pending.find('\n')) != std::string::npos) {
-            std::string line = StripColour(pending.substr(0, end));
+            onLine(pending.substr(0, end));
             pending.erase(0, end + 1);
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_Lines.push_back(std::move(line));
-            m_LinesChanged.notify_all();
         }
     }
     close(fd);
+    return pending;
+}
+
+void CServerProcess::ReadOutput(int fd) {
+    std::string rest = ReadLines(fd, [this](std::string line) {
+        line = StripColour(line);
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Lines.push_back(std::move(line));
+        m_LinesChanged.notify_all();
+    });
     std::lock_guard<std::mutex> lock(m_Lock);
-    if (!pending.empty())
-        m_Lines.push_back(StripColour(pending));
+    if (!rest.empty())
+        m_Lines.push_back(StripColour(rest));
     m_OutputClosed = true;
     m_LinesChanged.notify_all();
 }

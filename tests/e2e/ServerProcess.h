@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,6 +17,10 @@ using namespace std::chrono_literals;
 // "<server>" + body + "</server>": a configuration document with the given keys; without an
 // httpport or httpserver key the HTTP server is off.
 std::string ServerXml(const std::string& body);
+
+// Reads a child's output to its end (then closes fd), handing over each whole line; returns what
+// followed the last newline.
+std::string ReadLines(int fd, const std::function<void(std::string)>& onLine);
 
 class CServerProcess;
 // A resource folder with a meta file naming one server script, and that script.

@@ -10,16 +10,11 @@
 #include "Server/Elements/ElementManager.h"
 #include "Server/Elements/Player.h"
 #include "Server/Elements/Train.h"
+#include "tests/unit/Support/NullTransport.h"
 
 using namespace Ferrox3D;
 
 namespace {
-
-class CNullTransport : public INetObjectTransport {
-public:
-    void SendToClient(CNetMachine*, const Packet&, ePacketPriority, uint32_t, uint8_t) override {}
-    void SendToEveryone(const Packet&, ePacketPriority, uint32_t, uint8_t) override {}
-};
 
 const int32_t TYPES[] = {ELEMENT_PED,    ELEMENT_PLAYER,   ELEMENT_VEHICLE, ELEMENT_TRAIN, ELEMENT_OBJECT,
                          ELEMENT_BUILDING, ELEMENT_BLIP, ELEMENT_MARKER,  ELEMENT_PICKUP};

@@ -7,16 +7,11 @@
 #include "Engine/BinaryIO.h"
 #include "Multiplayer/NetMachines.h"
 #include "Multiplayer/NetObjectMgr.h"
+#include "tests/unit/Support/NullTransport.h"
 
 using namespace Ferrox3D;
 
 namespace {
-
-class CNullTransport : public INetObjectTransport {
-public:
-    void SendToClient(CNetMachine*, const Packet&, ePacketPriority, uint32_t, uint8_t) override {}
-    void SendToEveryone(const Packet&, ePacketPriority, uint32_t, uint8_t) override {}
-};
 
 // Reads a varying shape: a string, then as many floats as its first byte says.
 class CFuzzElement : public CNetObject {
