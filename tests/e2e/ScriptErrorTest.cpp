@@ -47,7 +47,7 @@ TEST(ScriptErrors, LoggedAtLoadInEventsAndTimersWhileTheServerKeepsServing) {
     EXPECT_TRUE(server.WaitForLine("js boom in event")) << server.Output();
     EXPECT_TRUE(server.WaitForLine("main.lua:1: lua boom in event")) << server.Output();
     EXPECT_TRUE(server.WaitForLine("sqvm: sq boom in event.")) << server.Output();
-    EXPECT_TRUE(server.HasLine("main.nut line [1]")) << server.Output();
+    EXPECT_TRUE(server.WaitForLine("main.nut line [1]")) << server.Output();
     auto pSecond = game.Player("Second");  // still serving after every error
     EXPECT_GE(pSecond->GetIndex(), 0);
     EXPECT_TRUE(server.HasLine("File: ")) << server.Output();
